@@ -1,0 +1,77 @@
+// The signal set: everything that defines one synthesized tone, and its
+// rendering into a mono PCM WAVE file. Plain C++; no toolkit in sight.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class SynSine {
+public:
+    SynSine();
+    ~SynSine();
+    SynSine(const SynSine&) = delete;             // deep copies go through CopyFrom
+    SynSine& operator=(const SynSine&) = delete;
+
+    /// Releases the arrays; Duration -1.0, Amp 1.0; fSamp and nBit stay.
+    void Reset();
+    /// Sizes the set and stores its parameters: 0, or -1..-3 (no memory), -4 (bad parameters).
+    int AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signals, bool reset);
+    /// 1 when the parameters describe a renderable set shape.
+    static int CheckParam(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signals);
+
+    int SetfSamp(std::uint32_t fs);
+    int SetnBit(std::uint16_t bits);
+    int SetDuration(double duration);
+    int SetAmp(double amp);
+    int SetFrequency(std::uint16_t index, double frequency);
+    int SetAmplitude(std::uint16_t index, double ratio);
+    int SetMute(std::uint16_t index);
+    int ClearMute(std::uint16_t index);
+    std::uint8_t GetMute(std::uint16_t index) const;
+
+    std::uint32_t GetfSamp() const { return fSamp; }
+    std::uint16_t GetnBit() const { return nBit; }
+    double GetDuration() const { return Duration; }
+    double GetAmp() const { return Amp; }
+    std::uint16_t GetnSig() const { return nSig; }
+    /// Frequency and ratio of a signal; the index must be below nSig.
+    double GetFrequency(std::uint16_t index) const { return fSig[index]; }
+    double GetAmplitude(std::uint16_t index) const { return rSig[index]; }
+
+    /// 1 when the set can be rendered: parameters, 0 < f < fSamp/2, ratios >= 0, Amp >= 0.
+    int IsValid() const;
+    /// Makes this set an independent copy of source; copying onto itself changes nothing.
+    SynSine& CopyFrom(const SynSine& source);
+    /// 1 when both sets hold exactly equal values.
+    int IsSame(const SynSine& other) const;
+
+    /// Little-endian bytes of value, one write each; returns how many were written.
+    static int WriteInt(std::int32_t value, std::uint16_t n, std::FILE* stream);
+    /// The characters of text without its terminator, one write each; returns how many were written.
+    static int WriteChars(const char* text, std::FILE* stream);
+    /// The canonical 44-byte header: 0, or the code -1..-13 of the first field not written.
+    int WriteWAVEHeader(std::FILE* stream) const;
+    /// Renders the whole file: 0, or -1..-5 (see the messages in SynSine.cpp).
+    int WritetoWAVEFile(const char* fileName) const;
+
+    /// N: the number of samples, Duration x fSamp truncated toward zero. Header and
+    /// sample loops both use this one function. Meaningful only when SizeFitsWave() holds.
+    std::uint32_t SampleCount() const;
+    /// Whether N x B + 36 fits the header's 32-bit size fields.
+    bool SizeFitsWave() const;
+    /// B: bytes per sample.
+    std::uint16_t BytesPerSample() const { return static_cast<std::uint16_t>(nBit / 8); }
+
+private:
+    void ReleaseArrays();
+    bool SoundingSumIsFinite() const;
+
+    std::uint32_t fSamp = 0;
+    std::uint16_t nBit = 0;
+    double Duration = -1.0;
+    std::uint16_t nSig = 0;
+    double Amp = 1.0;
+    double* fSig = nullptr;
+    double* rSig = nullptr;
+    std::uint8_t* Mute = nullptr;
+};

@@ -1,0 +1,94 @@
+// The primitive writers and the canonical 44-byte RIFF/WAVE header.
+#include <cmath>
+#include <limits>
+
+#include "Diagnostics.h"
+#include "SynSine.h"
+
+namespace {
+// Everything after the RIFF size field that is not sample data:
+// 4 = "WAVE", 8 + 16 = the "fmt " chunk, 8 = the "data" chunk's id and size.
+constexpr std::uint64_t kHeaderBytesCountedInRiffSize = 36;
+constexpr std::uint32_t kFormatChunkSize = 16;
+constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kMonoChannels = 1;
+}  // namespace
+
+int SynSine::WriteInt(std::int32_t value, std::uint16_t n, std::FILE* stream)
+{
+    // Two's complement bits, least significant byte first.
+    const auto bits = static_cast<std::uint32_t>(value);
+    int written = 0;
+    for (std::uint16_t k = 0; k < n; ++k) {
+        const auto byte = static_cast<unsigned char>(k < 4 ? (bits >> (8 * k)) & 0xFFu : (value < 0 ? 0xFFu : 0u));
+        if (std::fputc(byte, stream) != EOF) ++written;
+    }
+    return written;
+}
+
+int SynSine::WriteChars(const char* text, std::FILE* stream)
+{
+    int written = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (std::fputc(static_cast<unsigned char>(*p), stream) != EOF) ++written;
+    }
+    return written;
+}
+
+bool SynSine::SizeFitsWave() const
+{
+    // Formed in double, as SampleCount does; compared before any conversion so
+    // that a huge duration cannot overflow an integer.
+    const double samples = Duration * static_cast<double>(fSamp);
+    if (!(samples >= 0.0) || !(samples < 4294967296.0)) return false;
+    const auto n = static_cast<std::uint64_t>(samples);
+    return n * BytesPerSample() + kHeaderBytesCountedInRiffSize <= std::numeric_limits<std::uint32_t>::max();
+}
+
+std::uint32_t SynSine::SampleCount() const
+{
+    if (!SizeFitsWave()) return 0;
+    return static_cast<std::uint32_t>(Duration * static_cast<double>(fSamp));
+}
+
+int SynSine::WriteWAVEHeader(std::FILE* stream) const
+{
+    const std::uint32_t blockSize = BytesPerSample();
+    const std::uint32_t dataSize = SampleCount() * blockSize;
+    const std::uint32_t riffSize = dataSize + static_cast<std::uint32_t>(kHeaderBytesCountedInRiffSize);
+    const std::uint32_t bytesPerSecond = blockSize * fSamp;
+
+    struct Field {
+        const char* chars;  // an identifier, or nullptr for a number
+        std::uint32_t number;
+        std::uint16_t size;
+        const char* message;
+    };
+    const Field fields[] = {
+        {"RIFF", 0, 4, "SynSine::WriteWAVEHeader:グループIDの出力に失敗しました"},
+        {nullptr, riffSize, 4, "SynSine::WriteWAVEHeader:Formatチャンク以降のサイズの出力に失敗しました"},
+        {"WAVE", 0, 4, "SynSine::WriteWAVEHeader:riffタイプの出力に失敗しました"},
+        {"fmt ", 0, 4, "SynSine::WriteWAVEHeader:FormatチャンクIDの出力に失敗しました"},
+        {nullptr, kFormatChunkSize, 4, "SynSine::WriteWAVEHeader:Formatチャンクのサイズの出力に失敗しました"},
+        {nullptr, kFormatPcm, 2, "SynSine::WriteWAVEHeader:フォーマットID:PCMの出力に失敗しました"},
+        {nullptr, kMonoChannels, 2, "SynSine::WriteWAVEHeader:チャネル数の出力に失敗しました"},
+        {nullptr, fSamp, 4, "SynSine::WriteWAVEHeader:サンプリング周波数の出力に失敗しました"},
+        {nullptr, bytesPerSecond, 4, "SynSine::WriteWAVEHeader:平均データ速度の出力に失敗しました"},
+        {nullptr, blockSize, 2, "SynSine::WriteWAVEHeader:ブロックサイズの出力に失敗しました"},
+        {nullptr, nBit, 2, "SynSine::WriteWAVEHeader:量子化ビット数の出力に失敗しました"},
+        {"data", 0, 4, "SynSine::WriteWAVEHeader:DataチャンクIDの出力に失敗しました"},
+        {nullptr, dataSize, 4, "SynSine::WriteWAVEHeader:Dataチャンクのサイズの出力に失敗しました"},
+    };
+    int code = 0;
+    for (const Field& field : fields) {
+        --code;
+        const int written = field.chars != nullptr
+                                ? WriteChars(field.chars, stream)
+                                : WriteInt(static_cast<std::int32_t>(field.number), field.size, stream);
+        if (written != field.size) {
+            DiagnoseWrite(field.message);
+            return code;
+        }
+    }
+    return 0;
+}

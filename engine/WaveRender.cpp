@@ -1,0 +1,93 @@
+// Rendering a signal set into a complete mono PCM WAVE file.
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "Diagnostics.h"
+#include "ReplacingFile.h"
+#include "SampleFormat.h"
+#include "SynSine.h"
+
+bool SynSine::SoundingSumIsFinite() const
+{
+    // |s(n)| never exceeds the sum of the sounding ratios; if that sum (times
+    // Amp) overflows, the normalization would only produce infinities and NaN.
+    double sum = 0.0;
+    for (std::uint16_t i = 0; i < nSig; ++i) {
+        if (GetMute(i) == 0) sum += rSig[i];
+    }
+    return std::isfinite(sum) && std::isfinite(sum * Amp);
+}
+
+int SynSine::WritetoWAVEFile(const char* fileName) const
+{
+    if (!IsValid() || !SizeFitsWave() || !SoundingSumIsFinite()) {
+        DiagnoseWrite("SynSine::WritetoWAVE:設定された合成情報が不正です");
+        return -1;
+    }
+
+    std::uint16_t soundingCount = 0;
+    for (std::uint16_t i = 0; i < nSig; ++i) {
+        if (GetMute(i) == 0) ++soundingCount;
+    }
+    std::unique_ptr<std::uint16_t[]> Map;
+    if (soundingCount > 0) {
+        Map.reset(new (std::nothrow) std::uint16_t[soundingCount]);
+        if (!Map) {
+            DiagnoseWrite("SynSine::WritetoWAVE:Map領域を確保できませんでした");
+            return -2;
+        }
+        std::uint16_t m = 0;
+        for (std::uint16_t i = 0; i < nSig; ++i) {
+            if (GetMute(i) == 0) Map[m++] = i;
+        }
+    }
+
+    ReplacingFile file;
+    if (!file.Open(fileName)) {
+        DiagnoseWrite("SynSine::WritetoWAVE:出力ファイルを開けませんでした");
+        return -3;
+    }
+    const std::uint32_t N = SampleCount();
+    if (WriteWAVEHeader(file.Stream()) < 0) {
+        DiagnoseWrite("SynSine::WritetoWAVE:ヘッダ出力に失敗しました");
+        file.Abandon();
+        return -4;
+    }
+
+    // s(n) from n alone, by the same operations in both passes, so that the
+    // loudest sample of pass 2 meets full scale exactly as pass 1 found it.
+    const double sampleRate = static_cast<double>(fSamp);
+    auto sample = [&](std::uint32_t n) {
+        const double t = static_cast<double>(n) / sampleRate;
+        double sum = 0.0;
+        for (std::uint16_t m = 0; m < soundingCount; ++m) {
+            const std::uint16_t k = Map[m];
+            const double x = (kTwoPi * fSig[k]) * t;
+            sum = sum + std::sin(x) * rSig[k];
+        }
+        return sum;
+    };
+
+    double peak = 0.0;
+    for (std::uint32_t n = 0; n < N; ++n) {
+        const double magnitude = std::fabs(sample(n));
+        if (magnitude > peak) peak = magnitude;
+    }
+
+    const SampleFormat format = SampleFormat::ForBits(nBit, peak);
+    const std::uint16_t B = BytesPerSample();
+    for (std::uint32_t n = 0; n < N; ++n) {
+        const std::int32_t v = format.Quantize(Amp, sample(n));
+        if (WriteInt(v, B, file.Stream()) != B) {
+            DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
+            file.Abandon();
+            return -5;
+        }
+    }
+    if (!file.Commit()) {
+        DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
+        return -5;
+    }
+    return 0;
+}
