@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config                # the build
   libgtest-dev libbenchmark-dev            # tests and benchmarks
   python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
+  qt6-base-dev qt6-qpa-plugins             # the window (Widgets; offscreen and X11 platforms)
 )
 
 missing=()

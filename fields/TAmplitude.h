@@ -1,0 +1,46 @@
+// The value behind one amplitude row: a linear ratio shown twice, as text in
+// the row's unit (plain ratio, percent or decibels) and as a track-bar position.
+#pragma once
+
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+class TAmplitude {
+public:
+    static constexpr double kEmpty = -1.0;
+    static constexpr int kUnitRatio = 0;
+    static constexpr int kUnitPercent = 1;
+    static constexpr int kUnitDecibel = 2;
+
+    /// Parses Edit in the chosen unit and stores the ratio: 0 for a number, -1
+    /// for an empty or rejected text (which also shows a message).
+    int TransStr();
+    /// The bar's change event: takes the value from the bar's position, unless
+    /// the change is the program's own move of the bar.
+    void BarChanged();
+    /// Stores v and shows it.
+    void SetValue(double v);
+    /// Shows Value as text and bar position in the chosen unit.
+    void Display();
+    /// The ratio; negative means empty.
+    double GetValue() const { return Value; }
+
+    // The row's controls, bound by the window; the field owns none of them.
+    QLineEdit* Edit = nullptr;
+    QComboBox* UnitBox = nullptr;
+    QPushButton* EraseButton = nullptr;
+    QPushButton* UnityButton = nullptr;
+    QSlider* Bar = nullptr;
+    QCheckBox* MuteBox = nullptr;
+
+private:
+    void MoveBar(int position);
+
+    double Value = 0.0;
+    std::uint8_t BarArmed = 1;  // 0 only while Display moves the bar itself
+};

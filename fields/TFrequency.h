@@ -1,0 +1,35 @@
+// The value behind one frequency row: the typed text in the row's unit, kept
+// in hertz, and shown back in the unit chosen in the row's unit list.
+#pragma once
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFrequency {
+public:
+    static constexpr double kEmpty = -1.0;
+    static constexpr int kUnitHz = 0;
+    static constexpr int kUnitKHz = 1;
+
+    /// Parses Edit in the chosen unit and stores it: 0 for a number, -1 for an
+    /// empty or rejected text (which also shows a message) that leaves the row empty.
+    int TransStr();
+    /// Stores v (hertz) and shows it.
+    void SetValue(double v);
+    /// Shows Value in the chosen unit; nothing when it is not above 0.
+    void Display();
+    /// The frequency in hertz; not above 0 means empty.
+    double GetValue() const { return Value; }
+
+    // The row's controls, bound by the window; the field owns none of them.
+    QPushButton* ToneButton = nullptr;
+    QLineEdit* Edit = nullptr;
+    QComboBox* UnitBox = nullptr;
+    QLabel* Label = nullptr;
+    QPushButton* EraseButton = nullptr;
+
+private:
+    double Value = kEmpty;
+};

@@ -1,0 +1,24 @@
+// Decimal text to numbers, as the value fields read what the user typed.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+/// A text that is no decimal number. Its message is what the user is shown:
+/// "'<text>' は浮動小数点数ではありません".
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const QString& rejectedText);
+    /// The message as a QString (what() holds it in UTF-8).
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+/// Blanks around, an optional sign, digits with an optional fraction, an
+/// optional exponent (E or e, optional sign). The decimal separator is a point
+/// always, and the system's separator as well, so that what the program shows
+/// (always with a point) reads back in every locale. Anything else, and a
+/// number too large for a double, throws ConversionError.
+double TextToFloat(const QString& text);
+
+/// A decimal integer (blanks around and a sign allowed), or fallback.
+int TextToIntDef(const QString& text, int fallback);
