@@ -34,16 +34,16 @@ void SynSine::Reset()
     Amp = 1.0;
 }
 
-int SynSine::CheckParam(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signals)
+int SynSine::CheckParam(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signalCount)
 {
-    return fs != 0 && (bits == 8 || bits == 16) && duration > 0.0 && signals != 0 ? 1 : 0;
+    return fs != 0 && (bits == 8 || bits == 16) && duration > 0.0 && signalCount != 0 ? 1 : 0;
 }
 
-int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signals,
+int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signalCount,
                           bool reset)
 {
     if (reset) Reset();
-    if (!CheckParam(fs, bits, duration, signals)) {
+    if (!CheckParam(fs, bits, duration, signalCount)) {
         std::printf("SynSine::AllocSynSine:設定パラメータが不正です\n");
         return -4;
     }
@@ -52,25 +52,25 @@ int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration,
     fSamp = fs;
     nBit = bits;
     Duration = duration;
-    nSig = signals;
+    nSig = signalCount;
 
-    fSig = new (std::nothrow) double[signals];
+    fSig = new (std::nothrow) double[signalCount];
     if (fSig == nullptr) {
-        std::printf("SynSine::AllocSynSine:fSig領域を確保できませんでした(%d)\n", static_cast<int>(signals));
+        std::printf("SynSine::AllocSynSine:fSig領域を確保できませんでした(%d)\n", static_cast<int>(signalCount));
         nSig = 0;
         return -1;
     }
-    rSig = new (std::nothrow) double[signals];
+    rSig = new (std::nothrow) double[signalCount];
     if (rSig == nullptr) {
-        std::printf("SynSine::AllocSynSine:rSig領域を確保できませんでした(%d)\n", static_cast<int>(signals));
+        std::printf("SynSine::AllocSynSine:rSig領域を確保できませんでした(%d)\n", static_cast<int>(signalCount));
         nSig = 0;
         delete[] fSig;
         fSig = nullptr;
         return -2;
     }
-    Mute = new (std::nothrow) std::uint8_t[signals];
+    Mute = new (std::nothrow) std::uint8_t[signalCount];
     if (Mute == nullptr) {
-        std::printf("SynSine::AllocSynSine:Mute領域を確保できませんでした(%d)\n", static_cast<int>(signals));
+        std::printf("SynSine::AllocSynSine:Mute領域を確保できませんでした(%d)\n", static_cast<int>(signalCount));
         nSig = 0;
         delete[] fSig;
         delete[] rSig;
@@ -79,9 +79,9 @@ int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration,
         return -3;
     }
     // Zero-filled so that a set is never compared or copied with indeterminate bits.
-    std::memset(fSig, 0, sizeof(double) * signals);
-    std::memset(rSig, 0, sizeof(double) * signals);
-    std::memset(Mute, 0, signals);
+    std::memset(fSig, 0, sizeof(double) * signalCount);
+    std::memset(rSig, 0, sizeof(double) * signalCount);
+    std::memset(Mute, 0, signalCount);
     return 0;
 }
 

@@ -15,9 +15,9 @@ public:
     /// Releases the arrays; Duration -1.0, Amp 1.0; fSamp and nBit stay.
     void Reset();
     /// Sizes the set and stores its parameters: 0, or -1..-3 (no memory), -4 (bad parameters).
-    int AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signals, bool reset);
+    int AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signalCount, bool reset);
     /// 1 when the parameters describe a renderable set shape.
-    static int CheckParam(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signals);
+    static int CheckParam(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signalCount);
 
     int SetfSamp(std::uint32_t fs);
     int SetnBit(std::uint16_t bits);

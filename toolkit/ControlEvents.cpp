@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include "HandlerErrors.h"
+
 namespace {
 
 class ExitFilter : public QObject {
@@ -15,7 +17,7 @@ public:
     {
         if (event->type() == QEvent::FocusOut) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) handler_(watched);
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) CallHandler(handler_, watched);
         }
         return false;
     }
@@ -35,13 +37,13 @@ public:
         switch (key->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            handler_(watched, QChar(kEnterKey));
+            CallHandler(handler_, watched, QChar(kEnterKey));
             break;
         case Qt::Key_Tab:
-            handler_(watched, QChar(kTabKey));
+            CallHandler(handler_, watched, QChar(kTabKey));
             break;
         default:
-            for (QChar c : key->text()) handler_(watched, c);
+            for (QChar c : key->text()) CallHandler(handler_, watched, c);
             break;
         }
         return false;  // the control still gets the key

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "HandlerErrors.h"
+
 namespace {
 constexpr int kBarMaximum = 100;
 constexpr int kBarPageSize = 5;
@@ -39,19 +41,19 @@ QSlider* MakeTrackBar(QWidget* parent, const QRect& geometry)
 
 void OnChange(QComboBox* list, NotifyEvent handler)
 {
-    QObject::connect(list, &QComboBox::activated, list, [list, handler = std::move(handler)](int) { handler(list); });
+    QObject::connect(list, &QComboBox::activated, list, [list, handler = std::move(handler)](int) { CallHandler(handler, list); });
 }
 
 void OnChange(QSlider* bar, NotifyEvent handler)
 {
     QObject::connect(bar, &QSlider::valueChanged, bar,
-                     [bar, handler = std::move(handler)](int) { handler(bar); }, Qt::DirectConnection);
+                     [bar, handler = std::move(handler)](int) { CallHandler(handler, bar); }, Qt::DirectConnection);
 }
 
 void OnClick(QAbstractButton* button, NotifyEvent handler)
 {
     QObject::connect(button, &QAbstractButton::clicked, button,
-                     [button, handler = std::move(handler)](bool) { handler(button); });
+                     [button, handler = std::move(handler)](bool) { CallHandler(handler, button); });
 }
 
 RadioGroup::RadioGroup(QWidget* parent, const QRect& geometry, const QString& caption, const QStringList& items,
@@ -81,6 +83,6 @@ void RadioGroup::SetItemIndex(int index)
 void RadioGroup::OnClick(NotifyEvent handler)
 {
     QObject::connect(buttons_, &QButtonGroup::idClicked, this, [this, handler = std::move(handler)](int) {
-        handler(this);
+        CallHandler(handler, this);
     });
 }

@@ -5,5 +5,4 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)"
-echo "The synthesis engine is built (build/tests/engine/render_wave renders a set from the command line);"
-echo "the window comes with the next steps."
+exec build/ui/kalvo

@@ -3,35 +3,16 @@
 Python's wave module and sox/soxi. The expected samples are computed here from
 the sound's definition (sum of r*sin(2*pi*f*n/fs), normalized to full scale,
 scaled by the amplitude, truncated toward zero)."""
-import math
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
-import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from wave_expectations import expected_samples, read_wave  # noqa: E402
 
 RENDER = sys.argv.pop(1)
-TWO_PI = 6.283185307179586
-
-
-def expected_samples(fs, bits, duration, amp, signals):
-    n_samples = int(duration * fs)
-    sounding = [(f, r) for f, r, muted in signals if not muted]
-
-    def s(n):
-        t = n / fs
-        total = 0.0
-        for f, r in sounding:
-            total = total + math.sin((TWO_PI * f) * t) * r
-        return total
-
-    peak = max((abs(s(n)) for n in range(n_samples)), default=0.0)
-    full, zero = (127.0, 128.0) if bits == 8 else (32767.0, 0.0)
-    g = full / peak if peak > 1e-300 else 0.0
-    return [int(amp * (s(n) * g) + zero) for n in range(n_samples)]
-
-
 class Readers(unittest.TestCase):
     CASES = [
         # fs, bits, duration, amp, [(f, r, muted)]
@@ -58,19 +39,9 @@ class Readers(unittest.TestCase):
         for fs, bits, duration, amp, signals in self.CASES:
             with self.subTest(fs=fs, bits=bits):
                 path = self.render(fs, bits, duration, amp, signals)
-                with wave.open(path, "rb") as w:
-                    self.assertEqual(w.getnchannels(), 1)
-                    self.assertEqual(w.getsampwidth(), bits // 8)
-                    self.assertEqual(w.getframerate(), fs)
-                    self.assertEqual(w.getcomptype(), "NONE")
-                    frames = w.readframes(w.getnframes())
-                expected = expected_samples(fs, bits, duration, amp, signals)
-                self.assertEqual(w.getnframes(), len(expected))
-                if bits == 8:
-                    got = list(frames)
-                else:
-                    got = [int.from_bytes(frames[i:i + 2], "little", signed=True) for i in range(0, len(frames), 2)]
-                self.assertEqual(got, expected)
+                rate, width, channels, got = read_wave(path)
+                self.assertEqual((rate, width, channels), (fs, bits, 1))
+                self.assertEqual(got, expected_samples(fs, bits, duration, amp, signals))
 
     def test_sox(self):
         for fs, bits, duration, amp, signals in self.CASES:

@@ -1,0 +1,165 @@
+// Collecting the window's entries into Sine, and saving through the dialog:
+// placeholder and mute rules, every save code's message, cancelling, names.
+#include <QFile>
+
+#include <filesystem>
+
+#include "../engine/TestFiles.h"
+#include "WindowFixture.h"
+
+namespace {
+
+constexpr double kPlaceholder = 1e-301;
+
+TEST_F(WindowTest, CollectingAppliesThePlaceholderAndMuteRules)
+{
+    struct Row {
+        int row;
+        const char* frequency;
+        const char* amplitude;
+        bool boxTicked;
+        double wantFrequency;
+        double wantRatio;
+        bool wantMuted;
+    };
+    const Row rows[] = {
+        {1, "440", "0.5", false, 440.0, 0.5, false},
+        {2, "880", "0.25", true, 880.0, 0.25, true},         // complete row: the box decides
+        {3, "1000", "", false, 1000.0, kPlaceholder, true},  // empty amplitude
+        {4, "1000", "0", false, 1000.0, 0.0, false},          // amplitude 0 is kept and sounds
+        {5, "", "0.5", false, kPlaceholder, 0.5, true},      // empty frequency
+        {6, "0", "0.5", false, kPlaceholder, 0.5, true},     // zero frequency
+        {7, "", "", true, kPlaceholder, kPlaceholder, true},
+    };
+    for (const Row& r : rows) {
+        EnterRow(r.row, r.frequency, r.amplitude);
+        form->SigRow[r.row].Mute->setChecked(r.boxTicked);
+    }
+    form->CollectSettings();
+    for (const Row& r : rows) {
+        const auto s = static_cast<std::uint16_t>(r.row - 1);
+        EXPECT_EQ(form->Sine.GetFrequency(s), r.wantFrequency) << r.row;
+        EXPECT_EQ(form->Sine.GetAmplitude(s), r.wantRatio) << r.row;
+        EXPECT_EQ(form->Sine.GetMute(s), r.wantMuted ? 1 : 0) << r.row;
+    }
+    for (std::uint16_t s = 7; s < 20; ++s) {
+        EXPECT_EQ(form->Sine.GetMute(s), 1);
+        EXPECT_EQ(form->Sine.GetFrequency(s), kPlaceholder);
+    }
+    EXPECT_EQ(form->Sine.GetAmp(), 0.8);
+    EXPECT_EQ(form->Sine.IsValid(), 1) << "empty rows keep the set valid";
+    EXPECT_TRUE(shown.empty());
+
+    // Once row 5 has a frequency again, its box alone decides.
+    EnterRow(5, "300", "0.5");
+    form->CollectSettings();
+    EXPECT_EQ(form->Sine.GetMute(4), 0);
+}
+
+TEST_F(WindowTest, CollectingReadsWhatTheFieldsShow)
+{
+    form->FreqRow[1].SetValue(523.2511306);  // as the harmonic series or "→" would store it
+    form->AmpRow[1].SetValue(1.0 / 3.0);
+    form->CollectSettings();
+    EXPECT_EQ(form->Sine.GetFrequency(0), 523.251);
+    EXPECT_EQ(form->Sine.GetAmplitude(0), 0.3333333);
+}
+
+TEST_F(WindowTest, CollectingWithBadTextsShowsEachBoxAndGoesOn)
+{
+    form->Edit_LDisp->setText("x");
+    form->Edit_Amp->setText("");
+    EnterRow(1, "440", "1");
+    form->SigRow[1].FreqEdit->setText("4x0");
+    form->CollectSettings();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, "Edit_LDispExit");
+    EXPECT_EQ(shown[1].first, "TFrequency::TransStr");
+    EXPECT_EQ(form->Sine.GetDuration(), 0.5) << "the previous duration stays";
+    EXPECT_EQ(form->Sine.GetAmp(), 1.0) << "an empty overall amplitude leaves Sine's as it was";
+    EXPECT_EQ(form->Sine.GetMute(0), 1);
+    EXPECT_EQ(form->Sine.GetFrequency(0), kPlaceholder);
+}
+
+class SaveTest : public WindowTest {
+protected:
+    ScratchDir dir;
+};
+
+TEST_F(SaveTest, SavesWhatTheWindowShows)
+{
+    EnterRow(1, "1000", "1");
+    Pick(form->ComboBox_fSamp, 0);  // 8000 Hz
+    TypeInto(form->Edit_Amp, "1");
+    dialogAnswer = QString::fromStdString(dir.Path("tone").string());  // no extension typed
+    Click(form->Button_SavetoFile);
+    EXPECT_TRUE(shown.empty());
+    const auto path = dir.Path("tone.wav");
+    ASSERT_TRUE(std::filesystem::exists(path)) << "the default extension is appended";
+    const auto samples = SamplesOf(ReadBytes(path), 16);
+    ASSERT_EQ(samples.size(), 4000u);
+    const std::vector<int> period = {0, 23169, 32767, 23169, 0, -23169, -32767, -23169};
+    for (std::size_t n = 0; n < 8; ++n) EXPECT_EQ(samples[n], period[n]);
+
+    // The dialog offers the name chosen last.
+    Click(form->Button_SavetoFile);
+    ASSERT_EQ(offeredNames.size(), 2u);
+    EXPECT_EQ(offeredNames[0], "");
+    EXPECT_EQ(offeredNames[1], QString::fromStdString(path.string()));
+    EXPECT_EQ(form->TempSine.GetnSig(), 0u) << "saving leaves the playback copy alone";
+}
+
+TEST_F(SaveTest, CancellingCollectsNothing)
+{
+    EnterRow(1, "1000", "1");
+    dialogAnswer.reset();
+    Click(form->Button_SavetoFile);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(form->Sine.GetMute(0), 0) << "as allocated: nothing was collected";
+    EXPECT_EQ(form->Sine.GetFrequency(0), 0.0);
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(SaveTest, FailuresAreReportedWithTheirMessage)
+{
+    struct Case {
+        const char* what;
+        const char* frequency;
+        std::string path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"invalid set", "6000", dir.Path("invalid.wav").string(), "合成する信号の設定が不正です"},
+        {"missing folder", "440", dir.Path("missing/x.wav").string(), "出力ファイルを開けませんでした"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        EnterRow(1, c.frequency, "1");
+        dialogAnswer = QString::fromStdString(c.path);
+        Click(form->Button_SavetoFile);
+        ASSERT_EQ(shown.size(), 1u) << c.what;
+        EXPECT_EQ(shown[0].first, "SynSine::WritetoWAVEFile");
+        EXPECT_EQ(shown[0].second, c.message) << c.what;
+    }
+    EXPECT_TRUE(dir.Entries().empty()) << "no file for an invalid set";
+}
+
+TEST(SaveMessages, EveryCodeHasItsMessage)
+{
+    EXPECT_EQ(SaveFailureMessage(-1), "合成する信号の設定が不正です");
+    EXPECT_EQ(SaveFailureMessage(-2), "Map領域を確保できませんでした");
+    EXPECT_EQ(SaveFailureMessage(-3), "出力ファイルを開けませんでした");
+    EXPECT_EQ(SaveFailureMessage(-4), "ヘッダの出力に失敗しました");
+    EXPECT_EQ(SaveFailureMessage(-5), "データの出力に失敗しました");
+}
+
+TEST(SaveDialogSettings, FilterAndExtension)
+{
+    SaveDialog dialog;
+    dialog.Filter = "Windows PCM (*.wav)|*.wav";
+    EXPECT_EQ(dialog.QtFilter(), "Windows PCM (*.wav)");
+    dialog.Filter = "Wave|*.wav;*.wave|All|*";
+    EXPECT_EQ(dialog.QtFilter(), "Wave (*.wav *.wave);;All (*)");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The real window under Qt's offscreen platform, with the message boxes and
+// the save dialog answered by the test, and helpers that act as a user would:
+// keys into focused controls, clicks on buttons, picks in lists.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Kalvo_main.h"
+#include "MessageBox.h"
+#include "SaveDialog.h"
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetMessageBoxHandler([this](const QString& caption, const QString& text) { shown.emplace_back(caption, text); });
+        SetSaveDialogHandler([this](const SaveDialog& dialog) {
+            offeredNames.push_back(dialog.FileName);
+            return dialogAnswer;
+        });
+        form = new TForm1;
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    }
+    void TearDown() override
+    {
+        delete form;
+        SetMessageBoxHandler({});
+        SetSaveDialogHandler({});
+    }
+
+    /// Types text into an edit (replacing what it held) and leaves it with key.
+    static void TypeInto(QLineEdit* edit, const QString& text, Qt::Key key = Qt::Key_Return)
+    {
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(edit, text);
+        }
+        QTest::keyClick(edit, key);
+    }
+    /// Types text without committing it.
+    static void TypeOnly(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus(Qt::MouseFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    /// Picks item index in a list with the keyboard, as a user would.
+    static void Pick(QComboBox* list, int index)
+    {
+        list->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_EQ(list->currentIndex(), index);
+    }
+    static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    /// Fills a row as a user would: frequency and amplitude typed, Enter each.
+    void EnterRow(int row, const QString& frequency, const QString& amplitude)
+    {
+        TypeInto(form->SigRow[row].FreqEdit, frequency);
+        TypeInto(form->SigRow[row].AmpEdit, amplitude);
+    }
+
+    TForm1* form = nullptr;
+    std::vector<std::pair<QString, QString>> shown;
+    std::optional<QString> dialogAnswer;
+    std::vector<QString> offeredNames;
+};

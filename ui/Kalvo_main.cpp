@@ -1,0 +1,218 @@
+// The window's construction, start-up defaults, row binding, the bulk row
+// operations and the duration display.
+#include "Kalvo_main.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include "ControlEvents.h"
+#include "Controls.h"
+#include "DecimalConversion.h"
+#include "Tags.h"
+#include "WindowLook.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+constexpr std::uint32_t kDefaultSamplingRate = 11025;
+constexpr std::uint16_t kDefaultBits = 16;
+constexpr double kDefaultDuration = 0.5;
+constexpr double kDefaultOverallAmplitude = 0.8;
+}  // namespace
+
+NotifyEvent TForm1::Handler(void (TForm1::*method)(QObject*))
+{
+    return [this, method](QObject* sender) {
+        if (handlersEnabled_) (this->*method)(sender);
+    };
+}
+
+KeyPressEvent TForm1::Handler(void (TForm1::*method)(QObject*, QChar))
+{
+    return [this, method](QObject* sender, QChar key) {
+        if (handlersEnabled_) (this->*method)(sender, key);
+    };
+}
+
+TForm1::TForm1(QWidget* owner) : QWidget(owner)
+{
+    ApplyWindowLook(this);
+    setWindowTitle("正弦波の合成－Synthesize Sine");
+    BuildScalePanel();
+    BuildOutputSettings();
+    BuildSignalLabels();
+    BuildFrequencyColumn();
+    BuildAmplitudeColumn();
+    BuildCommands();
+    BindEvents();
+    PlaceWindow(this);
+
+    BindAllRows();
+    SelectDefaults();
+}
+
+TForm1::~TForm1()
+{
+    // The controls outlive Sine and the fields (the base class destroys them
+    // last); whatever they raise from here on must not reach a handler.
+    handlersEnabled_ = false;
+}
+
+void TForm1::BindAllRows()
+{
+    BindRow(0, nullptr, Edit_fTone, ComboBox_fTone_Unit, nullptr, Label_fSound, Edit_Amp, ComboBox_Amp_Unit, nullptr,
+            nullptr, TrackBar_Amp, nullptr);
+    for (int row = 1; row <= kSignalRows; ++row) {
+        const SignalRowControls& r = SigRow[row];
+        BindRow(row, r.ToneButton, r.FreqEdit, r.FreqUnit, r.FreqErase, r.Label, r.AmpEdit, r.AmpUnit, r.AmpErase,
+                r.AmpUnity, r.AmpBar, r.Mute);
+    }
+}
+
+void TForm1::SelectDefaults()
+{
+    ComboBox_fSamp->setCurrentIndex(1);  // "11025"
+    ComboBox_nBit->setCurrentIndex(1);   // "16"
+    ComboBox_LDisp_Unit->setCurrentIndex(0);
+    ComboBox_Amp_Unit->setCurrentIndex(TAmplitude::kUnitRatio);
+    AmpRow[0].SetValue(kDefaultOverallAmplitude);
+
+    const int bits = TextToIntDef(ComboBox_nBit->currentText(), kDefaultBits);
+    const int rate = TextToIntDef(ComboBox_fSamp->currentText(), static_cast<int>(kDefaultSamplingRate));
+    Sine.AllocSynSine(static_cast<std::uint32_t>(rate), static_cast<std::uint16_t>(bits), kDefaultDuration, kSignalRows,
+                      true);
+    DispDuration();
+    Edit_LDisp->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+    ComboBox_fTone_Unit->setCurrentIndex(TFrequency::kUnitHz);
+    RadioGroup_PName->SetItemIndex(1);   // A
+    RadioGroup_Key->SetItemIndex(1);     // natural
+    RadioGroup_Octave->SetItemIndex(4);  // 4
+    RadioGroup_Pitch->SetItemIndex(0);   // equal temperament
+    CalcTonePitch(this);
+
+    ClearAllFreq();
+    SetAllFreqUnit(TFrequency::kUnitHz);
+    ClearAllAmp();
+    SetAllAmpUnit(TAmplitude::kUnitRatio);
+}
+
+void TForm1::BindRow(int row, QPushButton* toneButton, QLineEdit* freqEdit, QComboBox* freqUnit,
+                     QPushButton* freqErase, QLabel* label, QLineEdit* ampEdit, QComboBox* ampUnit,
+                     QPushButton* ampErase, QPushButton* unityButton, QSlider* bar, QCheckBox* muteBox)
+{
+    TFrequency& f = FreqRow[row];
+    f.ToneButton = toneButton;
+    f.Edit = freqEdit;
+    f.UnitBox = freqUnit;
+    f.EraseButton = freqErase;
+    f.Label = label;
+    TAmplitude& a = AmpRow[row];
+    a.Edit = ampEdit;
+    a.UnitBox = ampUnit;
+    a.EraseButton = ampErase;
+    a.UnityButton = unityButton;
+    a.Bar = bar;
+    a.MuteBox = muteBox;
+
+    QObject* const controls[] = {toneButton, freqEdit, freqUnit, freqErase, label, ampEdit,
+                                 ampUnit,    ampErase, unityButton, bar,      muteBox};
+    for (QObject* control : controls) {
+        if (control != nullptr) SetTag(control, row);
+    }
+    // Keys go in as plain characters, never through an input method's composition.
+    for (QLineEdit* edit : {freqEdit, ampEdit}) {
+        if (edit != nullptr) edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    for (QComboBox* list : {freqUnit, ampUnit}) {
+        if (list != nullptr) list->setEditable(false);
+    }
+}
+
+void TForm1::DispDuration()
+{
+    const double seconds = Sine.GetDuration();
+    const bool milliseconds = ComboBox_LDisp_Unit->currentIndex() == 1;
+    Edit_LDisp->setText(QString::asprintf("%.3lf", milliseconds ? seconds * 1000.0 : seconds));
+}
+
+void TForm1::ClearAllFreq()
+{
+    for (int row = 1; row <= kSignalRows; ++row) {
+        if (FreqRow[row].Edit != nullptr) FreqRow[row].SetValue(TFrequency::kEmpty);
+    }
+}
+
+void TForm1::SetAllFreqUnit(int unit)
+{
+    if (unit != TFrequency::kUnitHz && unit != TFrequency::kUnitKHz) return;
+    for (int row = 1; row <= kSignalRows; ++row) {
+        if (FreqRow[row].UnitBox == nullptr) continue;
+        FreqRow[row].UnitBox->setCurrentIndex(unit);
+        FreqRow[row].Display();
+    }
+}
+
+void TForm1::ClearAllAmp()
+{
+    for (int row = 1; row <= kSignalRows; ++row) {
+        if (AmpRow[row].Edit != nullptr) AmpRow[row].SetValue(TAmplitude::kEmpty);
+    }
+}
+
+void TForm1::SetAllAmpUnit(int unit)
+{
+    if (unit < TAmplitude::kUnitRatio || unit > TAmplitude::kUnitDecibel) return;
+    for (int row = 1; row <= kSignalRows; ++row) {
+        if (AmpRow[row].UnitBox == nullptr) continue;
+        AmpRow[row].UnitBox->setCurrentIndex(unit);
+        AmpRow[row].Display();
+    }
+}
+
+void TForm1::BindEvents()
+{
+    for (RadioGroup* group : {RadioGroup_PName, RadioGroup_Key, RadioGroup_Octave, RadioGroup_Pitch}) {
+        group->OnClick(Handler(&TForm1::CalcTonePitch));
+    }
+    OnChange(ComboBox_fTone_Unit, Handler(&TForm1::FreqUnitChange));
+
+    OnChange(ComboBox_fSamp, Handler(&TForm1::ComboBox_fSampChange));
+    OnChange(ComboBox_nBit, Handler(&TForm1::ComboBox_nBitChange));
+    OnExit(Edit_Amp, Handler(&TForm1::AmpValueExit));
+    OnKeyPress(Edit_Amp, Handler(&TForm1::AmpValueKeyPress));
+    OnChange(ComboBox_Amp_Unit, Handler(&TForm1::AmpUnitChange));
+    OnChange(TrackBar_Amp, Handler(&TForm1::AmpBarChange));
+    OnExit(Edit_LDisp, Handler(&TForm1::Edit_LDispExit));
+    OnKeyPress(Edit_LDisp, Handler(&TForm1::Edit_LDispKeyPress));
+    OnChange(ComboBox_LDisp_Unit, Handler(&TForm1::ComboBox_LDisp_UnitChange));
+
+    for (int row = 1; row <= kSignalRows; ++row) {
+        const SignalRowControls& r = SigRow[row];
+        OnClick(r.ToneButton, Handler(&TForm1::ToneFreqValueSet));
+        OnExit(r.FreqEdit, Handler(&TForm1::FreqValueExit));
+        OnKeyPress(r.FreqEdit, Handler(&TForm1::FreqValueKeyPress));
+        OnChange(r.FreqUnit, Handler(&TForm1::FreqUnitChange));
+        OnClick(r.FreqErase, Handler(&TForm1::FreqValueErase));
+        OnExit(r.AmpEdit, Handler(&TForm1::AmpValueExit));
+        OnKeyPress(r.AmpEdit, Handler(&TForm1::AmpValueKeyPress));
+        OnChange(r.AmpUnit, Handler(&TForm1::AmpUnitChange));
+        OnClick(r.AmpErase, Handler(&TForm1::AmpValueErase));
+        OnClick(r.AmpUnity, Handler(&TForm1::AmpValueUnity));
+        OnChange(r.AmpBar, Handler(&TForm1::AmpBarChange));
+    }
+    OnClick(Button_FreqClear, Handler(&TForm1::Button_FreqClearClick));
+    OnClick(Button_Freq_Harmonic, Handler(&TForm1::Button_Freq_HarmonicClick));
+    OnClick(Button_FreqUnit_Hz, Handler(&TForm1::Button_FreqUnit_HzClick));
+    OnClick(Button_FreqUnit_kHz, Handler(&TForm1::Button_FreqUnit_kHzClick));
+    OnClick(Button_AmpClear, Handler(&TForm1::Button_AmpClearClick));
+    OnClick(Button_AmpEqual, Handler(&TForm1::Button_AmpEqualClick));
+    OnClick(Button_AmpUnit_None, Handler(&TForm1::Button_AmpUnit_NoneClick));
+    OnClick(Button_AmpUnit_Percent, Handler(&TForm1::Button_AmpUnit_PercentClick));
+    OnClick(Button_AmpUnit_dB, Handler(&TForm1::Button_AmpUnit_dBClick));
+    OnClick(Button_SavetoFile, Handler(&TForm1::Button_SavetoFileClick));
+}

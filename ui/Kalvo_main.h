@@ -1,0 +1,174 @@
+// The program's only window: the scale panel, the output settings, twenty
+// signal rows of frequency and amplitude, and the commands to save the tone.
+#pragma once
+
+#include <QChar>
+#include <QWidget>
+
+#include <array>
+
+#include "ControlEvents.h"
+#include "SaveDialog.h"
+#include "SynSine.h"
+#include "TAmplitude.h"
+#include "TFrequency.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class RadioGroup;
+
+inline constexpr int kSignalRows = 20;
+inline constexpr int kRows = kSignalRows + 1;  // row 0: the tone and the overall amplitude
+
+/// The eleven controls of one signal row (rows 1 to 20).
+struct SignalRowControls {
+    QLabel* Label = nullptr;
+    QPushButton* ToneButton = nullptr;
+    QLineEdit* FreqEdit = nullptr;
+    QComboBox* FreqUnit = nullptr;
+    QPushButton* FreqErase = nullptr;
+    QLineEdit* AmpEdit = nullptr;
+    QComboBox* AmpUnit = nullptr;
+    QPushButton* AmpErase = nullptr;
+    QPushButton* AmpUnity = nullptr;
+    QSlider* AmpBar = nullptr;
+    QCheckBox* Mute = nullptr;
+};
+
+class TForm1 : public QWidget {
+public:
+    explicit TForm1(QWidget* owner = nullptr);
+    ~TForm1() override;
+
+    // Scale panel "音階".
+    QGroupBox* GroupBox_Scale = nullptr;
+    RadioGroup* RadioGroup_PName = nullptr;
+    RadioGroup* RadioGroup_Key = nullptr;
+    RadioGroup* RadioGroup_Octave = nullptr;
+    RadioGroup* RadioGroup_Pitch = nullptr;
+    QLabel* Label_fSound = nullptr;
+    QLineEdit* Edit_fTone = nullptr;
+    QComboBox* ComboBox_fTone_Unit = nullptr;
+    // Output settings "出力の設定".
+    QGroupBox* GroupBox_Current = nullptr;
+    QLabel* Label_fSamp = nullptr;
+    QComboBox* ComboBox_fSamp = nullptr;
+    QLabel* Label_fSamp_Unit = nullptr;
+    QLabel* Label_BDisp = nullptr;
+    QComboBox* ComboBox_nBit = nullptr;
+    QLabel* Label_bSamp = nullptr;
+    QLabel* Label_Amp = nullptr;
+    QLineEdit* Edit_Amp = nullptr;
+    QComboBox* ComboBox_Amp_Unit = nullptr;
+    QSlider* TrackBar_Amp = nullptr;
+    QLabel* Label_LDisp = nullptr;
+    QLineEdit* Edit_LDisp = nullptr;
+    QComboBox* ComboBox_LDisp_Unit = nullptr;
+    // Frequency column "周波数".
+    QGroupBox* GroupBox_Frequency = nullptr;
+    QLabel* Label_Tone = nullptr;
+    QLabel* Label_Freq_Value = nullptr;
+    QLabel* Label_Freq_Unit = nullptr;
+    QPushButton* Button_FreqClear = nullptr;
+    QPushButton* Button_Freq_Harmonic = nullptr;
+    QPushButton* Button_FreqUnit_Hz = nullptr;
+    QPushButton* Button_FreqUnit_kHz = nullptr;
+    // Amplitude column "振幅（相対値）".
+    QGroupBox* GroupBox_Amp = nullptr;
+    QLabel* Label_Amp_Value = nullptr;
+    QLabel* Label_Amp_Unit = nullptr;
+    QLabel* Label_Amp_Bar = nullptr;
+    QLabel* Label_Mute = nullptr;
+    QPushButton* Button_AmpClear = nullptr;
+    QPushButton* Button_AmpEqual = nullptr;
+    QPushButton* Button_AmpUnit_None = nullptr;
+    QPushButton* Button_AmpUnit_Percent = nullptr;
+    QPushButton* Button_AmpUnit_dB = nullptr;
+    /// Rows 1 to 20 (index 0 unused): Label_SigNN, Button_SigNN_Tone, Edit_SigNN_Freq, …
+    std::array<SignalRowControls, kRows> SigRow{};
+    // Below the groups.
+    QPushButton* Button_SavetoFile = nullptr;
+    SaveDialog SaveDialog1;
+
+    SynSine Sine;      ///< the current settings
+    SynSine TempSine;  ///< what the temporary playback file holds
+    std::array<TFrequency, kRows> FreqRow{};
+    std::array<TAmplitude, kRows> AmpRow{};
+
+    void BindRow(int row, QPushButton* toneButton, QLineEdit* freqEdit, QComboBox* freqUnit, QPushButton* freqErase,
+                 QLabel* label, QLineEdit* ampEdit, QComboBox* ampUnit, QPushButton* ampErase,
+                 QPushButton* unityButton, QSlider* bar, QCheckBox* muteBox);
+    void DispDuration();
+    void ClearAllFreq();
+    void SetAllFreqUnit(int unit);
+    void ClearAllAmp();
+    void SetAllAmpUnit(int unit);
+
+    // Scale panel.
+    void CalcTonePitch(QObject* Sender);
+    // Per-row handlers; the row is the sender's tag.
+    void FreqValueExit(QObject* Sender);
+    void FreqValueKeyPress(QObject* Sender, QChar Key);
+    void FreqUnitChange(QObject* Sender);
+    void FreqValueErase(QObject* Sender);
+    void ToneFreqValueSet(QObject* Sender);
+    void AmpValueExit(QObject* Sender);
+    void AmpValueKeyPress(QObject* Sender, QChar Key);
+    void AmpBarChange(QObject* Sender);
+    void AmpUnitChange(QObject* Sender);
+    void AmpValueErase(QObject* Sender);
+    void AmpValueUnity(QObject* Sender);
+    // Bulk commands.
+    void Button_FreqClearClick(QObject* Sender);
+    void Button_FreqUnit_HzClick(QObject* Sender);
+    void Button_FreqUnit_kHzClick(QObject* Sender);
+    void Button_Freq_HarmonicClick(QObject* Sender);
+    void Button_AmpClearClick(QObject* Sender);
+    void Button_AmpEqualClick(QObject* Sender);
+    void Button_AmpUnit_NoneClick(QObject* Sender);
+    void Button_AmpUnit_PercentClick(QObject* Sender);
+    void Button_AmpUnit_dBClick(QObject* Sender);
+    // Output settings.
+    void ComboBox_fSampChange(QObject* Sender);
+    void ComboBox_nBitChange(QObject* Sender);
+    void ComboBox_LDisp_UnitChange(QObject* Sender);
+    void Edit_LDispExit(QObject* Sender);
+    void Edit_LDispKeyPress(QObject* Sender, QChar Key);
+
+    // Collecting the settings into Sine.
+    int DurationFromEdit();
+    int AmpFromEdit();
+    void CollectSettings();
+
+    // Saving.
+    void Button_SavetoFileClick(QObject* Sender);
+
+private:
+    void BuildScalePanel();
+    void BuildOutputSettings();
+    void BuildSignalLabels();
+    void BuildFrequencyColumn();
+    void BuildAmplitudeColumn();
+    void BuildCommands();
+    void BindEvents();
+    void BindAllRows();
+    void SelectDefaults();
+
+    /// Wraps a handler so that it does nothing once the window is being destroyed
+    /// (controls can still raise events while the base class tears them down).
+    NotifyEvent Handler(void (TForm1::*method)(QObject*));
+    KeyPressEvent Handler(void (TForm1::*method)(QObject*, QChar));
+
+    bool handlersEnabled_ = true;
+};
+
+/// What the user is told when saving fails with a code of WritetoWAVEFile.
+QString SaveFailureMessage(int code);
+
+/// The program's only window, while it exists.
+extern TForm1* Form1;

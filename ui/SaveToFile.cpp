@@ -1,0 +1,30 @@
+// Saving the current settings as a WAVE file chosen in the save dialog.
+#include <QFile>
+
+#include "Kalvo_main.h"
+#include "MessageBox.h"
+
+QString SaveFailureMessage(int code)
+{
+    switch (code) {
+    case -1:
+        return "合成する信号の設定が不正です";
+    case -2:
+        return "Map領域を確保できませんでした";
+    case -3:
+        return "出力ファイルを開けませんでした";
+    case -4:
+        return "ヘッダの出力に失敗しました";
+    default:
+        return "データの出力に失敗しました";
+    }
+}
+
+void TForm1::Button_SavetoFileClick(QObject*)
+{
+    // The name first: nothing is collected when the user cancels.
+    if (!SaveDialog1.Execute(this)) return;
+    CollectSettings();
+    const int code = Sine.WritetoWAVEFile(QFile::encodeName(SaveDialog1.FileName).constData());
+    if (code < 0) ShowMessage("SynSine::WritetoWAVEFile", SaveFailureMessage(code));
+}

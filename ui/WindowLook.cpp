@@ -1,0 +1,167 @@
+#include "WindowLook.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOption>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// The layout is drawn for these sizes; the client area is the outer size less
+// a thin frame and the title bar of the desktop it was designed on.
+constexpr int kOuterWidth = 786;
+constexpr int kOuterHeight = 556;
+constexpr int kFrameWidth = 4;
+constexpr int kTitleHeight = 19;
+constexpr int kLeft = 466;
+constexpr int kTop = 125;
+constexpr int kFontPixels = 12;
+
+constexpr char kStyleSheet[] = R"(
+QLineEdit { padding: 0px; }
+QLineEdit#Edit_fTone { background: #b4b4b4; }
+)";
+
+// Fusion, fitted to a pixel layout made for a classic desktop: drop-down lists
+// of 41 to 57 pixels need a slim arrow to show their item whole, and group
+// boxes carry their caption on the frame line rather than above it.
+class CompactStyle : public QProxyStyle {
+public:
+    CompactStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override
+    {
+        const QRect r = option->rect;
+        if (control == CC_ComboBox) {
+            if (part == SC_ComboBoxArrow) return QRect(r.right() - kArrowWidth, r.top() + 1, kArrowWidth, r.height() - 2);
+            if (part == SC_ComboBoxEditField) return QRect(r.left() + 3, r.top() + 1, r.width() - 4 - kArrowWidth, r.height() - 2);
+        }
+        if (control == CC_GroupBox) {
+            const int title = option->fontMetrics.height();
+            if (part == SC_GroupBoxFrame) return r.adjusted(0, title / 2, 0, 0);
+            if (part == SC_GroupBoxContents) return r.adjusted(2, title, -2, -2);
+            if (part == SC_GroupBoxLabel) {
+                const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+                const int width = box != nullptr ? option->fontMetrics.horizontalAdvance(box->text) + 4 : 0;
+                return QRect(r.left() + kTitleIndent, r.top(), width, title);
+            }
+        }
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        // A one-pixel frame leaves a 65-pixel edit room for nine digits.
+        if (metric == PM_DefaultFrameWidth && qobject_cast<const QLineEdit*>(widget) != nullptr) return 1;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control != CC_GroupBox || box == nullptr) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        // An etched frame, broken where the caption sits on it.
+        const QRect frame = subControlRect(CC_GroupBox, option, SC_GroupBoxFrame, widget).adjusted(0, 0, -1, -1);
+        const QRect label = subControlRect(CC_GroupBox, option, SC_GroupBoxLabel, widget);
+        painter->save();
+        painter->setClipRegion(QRegion(option->rect).subtracted(QRegion(label)));
+        painter->setPen(option->palette.color(QPalette::Mid));
+        painter->drawRect(frame);
+        painter->setPen(option->palette.color(QPalette::Light));
+        painter->drawRect(frame.translated(1, 1));
+        painter->restore();
+        proxy()->drawItemText(painter, label, Qt::AlignCenter | Qt::TextShowMnemonic, option->palette,
+                              option->state & State_Enabled, box->text, QPalette::WindowText);
+    }
+
+private:
+    static constexpr int kArrowWidth = 11;
+    static constexpr int kTitleIndent = 6;
+};
+
+// A small sine over a light face, in a handful of flat colours.
+QPixmap IconImage(int size)
+{
+    QPixmap image(size, size);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, size > 16);
+    painter.setPen(QPen(QColor(0, 0, 128), 1));
+    painter.setBrush(QColor(255, 255, 224));
+    painter.drawRect(0, 0, size - 1, size - 1);
+    painter.setPen(QPen(QColor(128, 128, 128), 1));
+    painter.drawLine(1, size / 2, size - 2, size / 2);
+    QPainterPath wave;
+    const double amplitude = size * 0.35;
+    for (int x = 1; x < size - 1; ++x) {
+        const double y = size / 2.0 - amplitude * std::sin(2.0 * M_PI * (x - 1) / (size - 3));
+        if (x == 1) {
+            wave.moveTo(x, y);
+        } else {
+            wave.lineTo(x, y);
+        }
+    }
+    painter.setPen(QPen(QColor(192, 0, 0), size > 16 ? 2 : 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(wave);
+    return image;
+}
+
+// The layout was drawn with MS P Gothic, whose digits are 6 pixels wide at 12
+// pixels. Where it is not installed, IPA Gothic has the same digits and line
+// height. (Fontconfig would quietly alias the name to IPA P Gothic, whose wider
+// digits overflow the 65-pixel edits, so the choice is made here.)
+QFont InterfaceFont()
+{
+    const QStringList installed = QFontDatabase::families();
+    QStringList families;
+    for (const char* name : {"ＭＳ Ｐゴシック", "MS PGothic", "IPAGothic", "IPAゴシック", "Noto Sans CJK JP"}) {
+        if (installed.contains(QString::fromUtf8(name))) families << QString::fromUtf8(name);
+    }
+    QFont font;
+    if (!families.isEmpty()) font.setFamilies(families);
+    font.setPixelSize(kFontPixels);
+    return font;
+}
+
+}  // namespace
+
+void ApplyWindowLook(QWidget* window)
+{
+    // Fusion draws the same everywhere, so the pixel layout holds on any desktop.
+    QApplication::setStyle(new CompactStyle);
+    // Set for the application: a widget that a style-sheet rule matches takes
+    // its font from the application, not from its parent.
+    QApplication::setFont(InterfaceFont());
+    window->setFont(InterfaceFont());
+    window->setStyleSheet(kStyleSheet);
+    window->setBackgroundRole(QPalette::Button);
+    window->setAutoFillBackground(true);
+
+    QIcon icon;
+    icon.addPixmap(IconImage(32));
+    icon.addPixmap(IconImage(16));
+    window->setWindowIcon(icon);
+}
+
+void PlaceWindow(QWidget* window)
+{
+    window->resize(kOuterWidth - 2 * kFrameWidth, kOuterHeight - kTitleHeight - 2 * kFrameWidth);
+    window->move(kLeft, kTop);
+}

@@ -1,0 +1,22 @@
+// The program's entry: the application, the one window, the event loop.
+#include <exception>
+
+#include "Application.h"
+#include "HandlerErrors.h"
+#include "Kalvo_main.h"
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    application.setApplicationName("Kalvo");
+    try {
+        TForm1 window;
+        Form1 = &window;
+        window.show();
+        application.exec();
+        Form1 = nullptr;
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    return 0;
+}
