@@ -158,6 +158,7 @@ void TForm1::BuildAmplitudeColumn()
 
 void TForm1::BuildCommands()
 {
+    MediaPlayer1 = Named(new MediaPlayer(this, QRect(8, 375, 85, 30)), "MediaPlayer1");
     Button_SavetoFile = MakeButton(this, "Button_SavetoFile", "ファイルに保存", QRect(100, 380, 89, 25));
     SaveDialog1.DefaultExt = "wav";
     SaveDialog1.Filter = "Windows PCM (*.wav)|*.wav";

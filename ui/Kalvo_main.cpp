@@ -60,6 +60,9 @@ TForm1::~TForm1()
     // The controls outlive Sine and the fields (the base class destroys them
     // last); whatever they raise from here on must not reach a handler.
     handlersEnabled_ = false;
+    // Normally done by FormClose; also when the window goes without being closed.
+    MediaPlayer1->Close();
+    DeleteTempFile();
 }
 
 void TForm1::BindAllRows()
@@ -215,4 +218,7 @@ void TForm1::BindEvents()
     OnClick(Button_AmpUnit_Percent, Handler(&TForm1::Button_AmpUnit_PercentClick));
     OnClick(Button_AmpUnit_dB, Handler(&TForm1::Button_AmpUnit_dBClick));
     OnClick(Button_SavetoFile, Handler(&TForm1::Button_SavetoFileClick));
+    MediaPlayer1->OnClick([this](QObject* sender, MediaPlayer::MPBtnType button, bool& doDefault) {
+        if (handlersEnabled_) MediaPlayer1Click(sender, button, doDefault);
+    });
 }

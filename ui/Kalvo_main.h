@@ -8,12 +8,15 @@
 #include <array>
 
 #include "ControlEvents.h"
+#include "MediaPlayer.h"
 #include "SaveDialog.h"
 #include "SynSine.h"
 #include "TAmplitude.h"
 #include "TFrequency.h"
 
 class QCheckBox;
+class QCloseEvent;
+class QDateTime;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -92,6 +95,7 @@ public:
     /// Rows 1 to 20 (index 0 unused): Label_SigNN, Button_SigNN_Tone, Edit_SigNN_Freq, …
     std::array<SignalRowControls, kRows> SigRow{};
     // Below the groups.
+    MediaPlayer* MediaPlayer1 = nullptr;
     QPushButton* Button_SavetoFile = nullptr;
     SaveDialog SaveDialog1;
 
@@ -148,6 +152,14 @@ public:
     // Saving.
     void Button_SavetoFileClick(QObject* Sender);
 
+    // Preview playback through a temporary file.
+    void MediaPlayer1Click(QObject* Sender, MediaPlayer::MPBtnType Button, bool& DoDefault);
+    int MakeTempFile();
+    void FormClose(QObject* Sender);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BuildScalePanel();
     void BuildOutputSettings();
@@ -164,8 +176,15 @@ private:
     NotifyEvent Handler(void (TForm1::*method)(QObject*));
     KeyPressEvent Handler(void (TForm1::*method)(QObject*, QChar));
 
+    void DeleteTempFile();
+
     bool handlersEnabled_ = true;
+    /// Full path of the temporary file written last; empty when there is none.
+    QString tempFilePath_;
 };
+
+/// "kalvo_temp" + yyyymmddhhmmss + milliseconds (at least two digits) + ".wav".
+QString TempFileName(const QDateTime& now);
 
 /// What the user is told when saving fails with a code of WritetoWAVEFile.
 QString SaveFailureMessage(int code);

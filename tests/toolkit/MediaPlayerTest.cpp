@@ -1,0 +1,227 @@
+// The media player on SDL's "disk" audio driver, which writes whatever the
+// device is given into a file: what was received is compared with the WAVE
+// file that was played.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "../engine/TestFiles.h"
+#include "HandlerErrors.h"
+#include "MediaPlayer.h"
+#include "MessageBox.h"
+#include "SynSine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// 16-bit samples as the device received them.
+std::vector<int> Received(const std::filesystem::path& raw)
+{
+    const auto bytes = ReadBytes(raw);
+    std::vector<int> samples;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        samples.push_back(static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    return samples;
+}
+
+/// Where the file's samples start in what was received (the device gets
+/// silence while paused): the first sample of our test tone is 0, the second is not.
+std::size_t StartOf(const std::vector<int>& received, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < received.size(); ++i) {
+        if (received[i] != 0) return i - 1;
+    }
+    return received.size();
+}
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 5000ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+class Player : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Read when SDL's audio starts, which happens at the first Open of this process.
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+        player = new MediaPlayer(&window, QRect(8, 375, 85, 30));
+    }
+    void TearDown() override { delete player; }
+
+    /// A 1000 Hz tone at 8000 Hz, 16 bits, written by our renderer.
+    QString WriteTone(double seconds)
+    {
+        SynSine set;
+        set.AllocSynSine(8000, 16, seconds, 1, true);
+        set.SetFrequency(0, 1000.0);
+        set.SetAmplitude(0, 1.0);
+        const auto path = dir.Path("tone.wav");
+        EXPECT_EQ(set.WritetoWAVEFile(path.c_str()), 0);
+        toneSamples = SamplesOf(ReadBytes(path), 16);
+        return QString::fromStdString(path.string());
+    }
+    bool Ended() const { return player->Position() == player->Length(); }
+
+    ScratchDir dir;
+    std::filesystem::path raw = dir.Path("received.raw");
+    QWidget window;
+    MediaPlayer* player = nullptr;
+    std::vector<int> toneSamples;
+};
+
+TEST_F(Player, DeviceReceivesTheFileSamples)
+{
+    player->FileName = WriteTone(0.25);
+    player->Open();
+    EXPECT_EQ(player->Error(), 0);
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
+    player->Play();
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Playing) << "play returns at once";
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    player->Close();
+    const auto received = Received(raw);
+    const std::size_t start = StartOf(received);
+    ASSERT_LE(start + toneSamples.size(), received.size());
+    const std::vector<int> played(received.begin() + start, received.begin() + start + toneSamples.size());
+    EXPECT_EQ(played, toneSamples);
+}
+
+TEST_F(Player, PauseTwiceResumes)
+{
+    player->FileName = WriteTone(2.0);
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return player->Position() > 0; }));
+    player->Pause();
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Paused);
+    const auto held = player->Position();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(player->Position(), held) << "nothing is played while paused";
+    player->Pause();
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Playing);
+    EXPECT_TRUE(WaitUntil([&] { return player->Position() > held; }));
+    player->Pause();
+    player->Play();  // play after pause continues from there
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Playing);
+    EXPECT_GE(player->Position(), held);
+}
+
+TEST_F(Player, PlayAfterTheEndStartsAgain)
+{
+    player->FileName = WriteTone(0.25);
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
+    player->Pause();  // nothing to pause at the end
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
+    player->Play();
+    EXPECT_LT(player->Position(), player->Length());
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    player->Close();
+
+    const auto received = Received(raw);
+    const std::size_t first = StartOf(received);
+    const std::size_t second = StartOf(received, first + toneSamples.size() + 1);
+    ASSERT_LE(second + toneSamples.size(), received.size()) << "the tone was received twice";
+    EXPECT_EQ(std::vector<int>(received.begin() + second, received.begin() + second + toneSamples.size()), toneSamples);
+}
+
+TEST_F(Player, StopThenPlayStartsFromTheBeginning)
+{
+    player->FileName = WriteTone(1.0);
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return player->Position() > 0; }));
+    player->Stop();
+    EXPECT_EQ(player->Position(), 0u);
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    player->Close();
+
+    // The whole tone, from its first sample, follows the part cut off by Stop.
+    const auto received = Received(raw);
+    std::size_t start = StartOf(received);
+    bool found = false;
+    while (start + toneSamples.size() <= received.size() && !found) {
+        found = std::equal(toneSamples.begin(), toneSamples.end(), received.begin() + start);
+        start = StartOf(received, start + 2);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Player, NothingOpen)
+{
+    const std::function<void()> commands[] = {[this] { player->Play(); }, [this] { player->Pause(); },
+                                              [this] { player->Stop(); }};
+    for (const auto& command : commands) {
+        try {
+            command();
+            ADD_FAILURE() << "no error";
+        } catch (const ToolkitError& error) {
+            EXPECT_STREQ(error.what(), "MCI デバイスがありません");
+        }
+    }
+    player->Close();  // nothing to close: no error
+    EXPECT_EQ(player->Error(), 0);
+}
+
+TEST_F(Player, OpenFailureGivesTheDeviceText)
+{
+    player->FileName = QString::fromStdString(dir.Path("missing.wav").string());
+    try {
+        player->Open();
+        ADD_FAILURE() << "opened a missing file";
+    } catch (const ToolkitError& error) {
+        EXPECT_NE(std::string(error.what()), "");
+        EXPECT_NE(std::string(error.what()), "原因不明のエラー") << "SDL says why";
+    }
+    EXPECT_NE(player->Error(), 0);
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::NotOpen);
+}
+
+TEST_F(Player, ClickGoesToTheHandlerWhichMaySuppressTheAction)
+{
+    std::vector<std::pair<QString, QString>> shown;
+    SetMessageBoxHandler([&](const QString& c, const QString& t) { shown.emplace_back(c, t); });
+    std::vector<MediaPlayer::MPBtnType> clicked;
+    bool suppress = true;
+    player->OnClick([&](QObject* sender, MediaPlayer::MPBtnType button, bool& doDefault) {
+        EXPECT_EQ(sender, player);
+        EXPECT_TRUE(doDefault);
+        clicked.push_back(button);
+        if (suppress) doDefault = false;
+    });
+    window.show();
+    for (auto button : {MediaPlayer::btPlay, MediaPlayer::btPause, MediaPlayer::btStop}) {
+        QTest::mouseClick(player->Button(button), Qt::LeftButton);
+    }
+    EXPECT_EQ(clicked, (std::vector<MediaPlayer::MPBtnType>{MediaPlayer::btPlay, MediaPlayer::btPause,
+                                                             MediaPlayer::btStop}));
+    EXPECT_TRUE(shown.empty()) << "suppressed: the player did nothing";
+    suppress = false;
+    QTest::mouseClick(player->Button(MediaPlayer::btStop), Qt::LeftButton);
+    ASSERT_EQ(shown.size(), 1u) << "the player's own stop, with nothing open";
+    EXPECT_EQ(shown[0].second, "MCI デバイスがありません");
+    SetMessageBoxHandler({});
+}
+
+}  // namespace

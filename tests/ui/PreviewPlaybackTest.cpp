@@ -1,0 +1,142 @@
+// The temporary file's lifecycle on the real window, with SDL's disk audio
+// driver standing in for the sound card.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <thread>
+
+#include "../engine/TestFiles.h"
+#include "WindowFixture.h"
+
+namespace {
+
+class PlaybackTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        ::setenv("SDL_AUDIODRIVER", "disk", 1);
+        ::setenv("SDL_DISKAUDIOFILE", dir.Path("received.raw").c_str(), 1);
+        previous = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(work.Root().string()));
+        WindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        QDir::setCurrent(previous);
+    }
+    void Press(MediaPlayer::MPBtnType button) { Click(form->MediaPlayer1->Button(button)); }
+    /// The temporary files in the working directory.
+    std::vector<std::string> TempFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& name : work.Entries()) {
+            if (name.rfind("kalvo_temp", 0) == 0) names.push_back(name);
+        }
+        return names;
+    }
+
+    ScratchDir dir;   // the audio driver's output
+    ScratchDir work;  // the program's current directory
+    QString previous;
+};
+
+TEST(TempFileName, DateAndTimeDigits)
+{
+    const QDate day(2024, 1, 2);
+    EXPECT_EQ(TempFileName(QDateTime(day, QTime(3, 4, 5, 6))), "kalvo_temp2024010203040506.wav");
+    EXPECT_EQ(TempFileName(QDateTime(day, QTime(3, 4, 5, 123))), "kalvo_temp20240102030405123.wav");
+    EXPECT_EQ(TempFileName(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 0))), "kalvo_temp1999123123595900.wav");
+}
+
+TEST_F(PlaybackTest, FirstPlayWritesOpensAndPlaysThenReusesTheFile)
+{
+    EnterRow(1, "1000", "1");
+    Press(MediaPlayer::btPlay);
+    EXPECT_TRUE(shown.empty());
+    const auto files = TempFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(form->MediaPlayer1->FileName, QString::fromStdString(work.Path(files[0]).string()));
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Playing);
+    EXPECT_EQ(form->TempSine.IsSame(form->Sine), 1);
+    const auto written = std::filesystem::last_write_time(work.Path(files[0]));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Press(MediaPlayer::btPlay);  // unchanged settings: nothing is written
+    EXPECT_EQ(TempFiles(), files);
+    EXPECT_EQ(std::filesystem::last_write_time(work.Path(files[0])), written);
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Playing);
+}
+
+TEST_F(PlaybackTest, ChangedSettingsReplaceTheFile)
+{
+    EnterRow(1, "1000", "1");
+    Press(MediaPlayer::btPlay);
+    const auto first = TempFiles();
+    ASSERT_EQ(first.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EnterRow(2, "1500", "0.5");
+    Press(MediaPlayer::btPlay);
+    const auto second = TempFiles();
+    ASSERT_EQ(second.size(), 1u) << "the old file is deleted";
+    EXPECT_NE(second[0], first[0]) << "and a new name is written";
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Playing);
+}
+
+TEST_F(PlaybackTest, InvalidSettingsKeepTheOpenFile)
+{
+    EnterRow(1, "1000", "1");
+    Press(MediaPlayer::btPlay);
+    const auto files = TempFiles();
+    EnterRow(1, "6000", "1");  // above half of 11025 Hz
+    Press(MediaPlayer::btPlay);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "SynSine::IsValid");
+    EXPECT_EQ(shown[0].second, "合成する信号の設定が不正です");
+    EXPECT_EQ(TempFiles(), files);
+    Press(MediaPlayer::btPause);  // still acts on the open file
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Paused);
+    Press(MediaPlayer::btStop);
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Stopped);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+TEST_F(PlaybackTest, FailedWriteShowsItsMessageAndEmptiesTheCopy)
+{
+    EnterRow(1, "1000", "1");
+    QDir::setCurrent("/proc");  // a current directory that takes no file, not even from root
+    Press(MediaPlayer::btPlay);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "SynSine::WritetoWAVEFile");
+    EXPECT_EQ(shown[0].second, "一時ファイルを作成できませんでした");
+    EXPECT_EQ(form->TempSine.GetnSig(), 0u);
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::NotOpen);
+}
+
+TEST_F(PlaybackTest, PauseOrStopBeforeAnyPlay)
+{
+    Press(MediaPlayer::btPause);
+    Press(MediaPlayer::btStop);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].second, "MCI デバイスがありません");
+    EXPECT_EQ(shown[1].second, "MCI デバイスがありません");
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(PlaybackTest, ClosingTheWindowLeavesNoTemporaryFile)
+{
+    EnterRow(1, "1000", "1");
+    Press(MediaPlayer::btPlay);
+    ASSERT_EQ(TempFiles().size(), 1u);
+    // The current directory changes before the close (another program part or
+    // a dialog could do it): the file is still found by its full path.
+    QDir::setCurrent(QString::fromStdString(dir.Root().string()));
+    form->close();
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::NotOpen);
+}
+
+}  // namespace

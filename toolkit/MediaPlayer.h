@@ -1,0 +1,73 @@
+// A media player control: play, pause and stop buttons, and a device that
+// plays a WAVE file through SDL2's audio output while the window works on.
+// It never enables or disables its buttons by itself; every click goes to the
+// click handler first, which may suppress the player's own action.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QToolButton;
+
+class MediaPlayer : public QWidget {
+public:
+    enum MPBtnType { btPlay, btPause, btStop };
+    enum class Mode { NotOpen, Stopped, Playing, Paused };
+    using ClickEvent = std::function<void(QObject* Sender, MPBtnType Button, bool& DoDefault)>;
+
+    MediaPlayer(QWidget* parent, const QRect& geometry);
+    ~MediaPlayer() override;
+
+    /// The file that Open opens.
+    QString FileName;
+    /// Play at the end of the file starts again from its beginning.
+    bool AutoRewind = true;
+
+    /// Closes what is open, then opens FileName. Throws ToolkitError with the
+    /// device layer's text (or "原因不明のエラー") when it cannot.
+    void Open();
+    /// Closes the open file, waiting until the device has let it go. Nothing
+    /// happens (and Error keeps its value) when nothing is open.
+    void Close();
+    /// Starts playing from the current position and returns at once.
+    void Play();
+    /// Pauses while playing, resumes while paused; otherwise does nothing.
+    void Pause();
+    /// Ends the sound; the next Play starts from the beginning.
+    void Stop();
+
+    /// The result of the last device command: 0 for success.
+    int Error() const { return error_; }
+    Mode CurrentMode() const;
+    /// Bytes of the file handed to the device so far, and the file's data length.
+    std::uint32_t Position() const;
+    std::uint32_t Length() const { return buffer_.length; }
+
+    void OnClick(ClickEvent handler) { onClick_ = std::move(handler); }
+    QToolButton* Button(MPBtnType button) const { return buttons_[button]; }
+
+    /// What the audio callback reads; shared with SDL's audio thread and
+    /// touched by this thread only under the device's lock.
+    struct Buffer {
+        std::uint8_t* data = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t position = 0;
+        std::uint8_t silence = 0;
+        bool ended = false;
+    };
+
+private:
+    void Clicked(MPBtnType button);
+    void RequireOpen() const;
+    [[noreturn]] void Fail(int code, const char* deviceText);
+
+    QToolButton* buttons_[3] = {};
+    ClickEvent onClick_;
+    std::uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when nothing is open
+    Buffer buffer_;
+    bool paused_ = false;
+    int error_ = 0;
+};

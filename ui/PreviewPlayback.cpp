@@ -1,0 +1,80 @@
+// Listening: the settings are rendered into a temporary WAVE file in the
+// current directory, which the media player plays. The file is reused while
+// the settings stay the same, and deleted when replaced and when the window
+// closes.
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include "HandlerErrors.h"
+#include "Kalvo_main.h"
+#include "MessageBox.h"
+
+QString TempFileName(const QDateTime& now)
+{
+    return QStringLiteral("kalvo_temp") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
+           QString::asprintf("%02d", now.time().msec()) + QStringLiteral(".wav");
+}
+
+void TForm1::MediaPlayer1Click(QObject*, MediaPlayer::MPBtnType Button, bool& DoDefault)
+{
+    DoDefault = false;
+    switch (Button) {
+    case MediaPlayer::btPlay:
+        CollectSettings();
+        if (MakeTempFile() != 0) MediaPlayer1->Play();
+        break;
+    case MediaPlayer::btPause:
+        MediaPlayer1->Pause();
+        break;
+    case MediaPlayer::btStop:
+        MediaPlayer1->Stop();
+        break;
+    }
+}
+
+void TForm1::DeleteTempFile()
+{
+    // By the full path remembered when it was written: a later change of the
+    // current directory, or a failed open, must not leave the file behind.
+    if (tempFilePath_.isEmpty()) return;
+    QFile::remove(tempFilePath_);
+    tempFilePath_.clear();
+}
+
+int TForm1::MakeTempFile()
+{
+    if (!Sine.IsValid()) {
+        ShowMessage("SynSine::IsValid", "合成する信号の設定が不正です");
+        return 0;
+    }
+    const QString name = TempFileName(QDateTime::currentDateTime());
+    if (Sine.IsSame(TempSine)) return 1;  // the open file already holds this sound
+
+    MediaPlayer1->Close();
+    DeleteTempFile();
+    TempSine.CopyFrom(Sine);
+    const QString path = QDir::current().absoluteFilePath(name);
+    if (TempSine.WritetoWAVEFile(QFile::encodeName(path).constData()) < 0) {
+        ShowMessage("SynSine::WritetoWAVEFile", "一時ファイルを作成できませんでした");
+        TempSine.Reset();
+        return 0;
+    }
+    tempFilePath_ = path;
+    MediaPlayer1->FileName = path;
+    MediaPlayer1->Open();
+    return 1;
+}
+
+void TForm1::FormClose(QObject*)
+{
+    MediaPlayer1->Close();
+    DeleteTempFile();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (handlersEnabled_) CallHandler([this] { FormClose(this); });
+    event->accept();
+}
