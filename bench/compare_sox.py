@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Renders the benchmark sound (60 s, 48000 Hz, 16 bits, 220 Hz and its
-harmonics to 4400 Hz, ratio 1, overall amplitude 0.8) with our renderer and
-with `sox -n ... synth` in the same run, and prints the ratio of the times;
+harmonics to 4400 Hz, ratio 1, overall amplitude 0.8) with our program's
+renderer and with `sox -n ... synth` in the same run, and prints the ratio of
+the times; then bench/render_compare's figures (the renderer against a
+compute-only floor, and how many samples differ from the reference renderer);
 then the peak memory of a 1 s and a 600 s render.
 
     python3 bench/compare_sox.py BUILD_DIR [--repeat N]
@@ -16,8 +18,11 @@ FREQS = [220 * k for k in range(1, 21)]
 AMP = 0.8
 
 
-def run(args):
-    """Wall time of one child process."""
+def run(args, output):
+    """Wall time of one child process that writes output (removed first, so
+    that both programs create a new file)."""
+    if os.path.exists(output):
+        os.remove(output)
     start = time.perf_counter()
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
     return time.perf_counter() - start
@@ -52,11 +57,14 @@ def main():
         a, b = os.path.join(tmp, "ours.wav"), os.path.join(tmp, "sox.wav")
         ours_times, sox_times = [], []
         for _ in range(args.repeat):  # interleaved, so both see the same machine
-            ours_times.append(run(ours(render, a, 60)))
-            sox_times.append(run(sox(b, 60)))
+            ours_times.append(run(ours(render, a, 60), a))
+            sox_times.append(run(sox(b, 60), b))
         best_ours, best_sox = min(ours_times), min(sox_times)
         print(f"60 s render: ours {best_ours:.3f} s, sox synth {best_sox:.3f} s (best of {args.repeat})")
         print(f"speed ratio sox/ours: {best_sox / best_ours:.2f}")
+        compare = os.path.join(args.build, "bench", "render_compare")
+        print(subprocess.run([compare, "60", str(args.repeat)], check=True, capture_output=True, text=True).stdout,
+              end="")
         rss_short = peak_memory_kib(ours(render, a, 1))
         rss_long = peak_memory_kib(ours(render, a, 600))
         print(f"peak memory: 1 s render {rss_short} KiB, 600 s render {rss_long} KiB, "

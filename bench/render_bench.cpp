@@ -34,6 +34,19 @@ void BM_WritetoWAVEFile(benchmark::State& state)
 }
 BENCHMARK(BM_WritetoWAVEFile)->Arg(1)->Arg(60)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The straightforward loop that the tests hold the renderer against.
+void BM_WritetoWAVEFileReference(benchmark::State& state)
+{
+    SynSine set;
+    FillBenchmarkSound(set, static_cast<double>(state.range(0)));
+    const std::string path = "/tmp/kalvo-bench-reference-" + std::to_string(::getpid()) + ".wav";
+    for (auto _ : state) {
+        if (set.WritetoWAVEFileReference(path.c_str()) != 0) state.SkipWithError("render failed");
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_WritetoWAVEFileReference)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

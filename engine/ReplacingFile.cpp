@@ -51,6 +51,7 @@ bool ReplacingFile::Open(const char* target)
     Abandon();
     target_ = ResolveLink(target);
     temporary_.clear();
+    replacing_ = false;
 
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
@@ -71,6 +72,7 @@ bool ReplacingFile::Open(const char* target)
         return stream_ != nullptr;
     }
     temporary_ = name.data();
+    replacing_ = exists;
     if (exists) {
         ::fchmod(fd, existing.st_mode & 07777);
         // Best effort: only a privileged user can hand the file back to its owner.
@@ -94,7 +96,10 @@ bool ReplacingFile::Commit()
     // A stream may have accepted bytes after an earlier failure; its error flag remembers.
     bool ok = std::ferror(stream_) == 0;
     ok = std::fflush(stream_) == 0 && ok;
-    if (!temporary_.empty()) ok = ::fsync(::fileno(stream_)) == 0 && ok;
+    // Before the new bytes take an existing file's place they must be on the
+    // disk, or a crash could leave neither the old file nor the new one. A
+    // brand-new file protects nothing that existed and is not synced.
+    if (replacing_) ok = ::fdatasync(::fileno(stream_)) == 0 && ok;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
     if (temporary_.empty()) return ok;

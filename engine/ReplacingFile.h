@@ -1,7 +1,8 @@
 // A byte stream whose contents replace a file only once all of them are safely
 // written. The bytes go into a fresh file beside the target, which is renamed
-// over it after the flush, sync and close succeeded; on any failure it is
-// removed, so the target keeps its old bytes and no partial file is left.
+// over it after the flush, the close and (when an existing file is replaced)
+// the sync to disk succeeded; on any failure it is removed, so the target
+// keeps its old bytes and no partial file is left.
 //
 // A target that exists but is no regular file (a device, a pipe) is written in
 // place and never replaced; so is an existing file whose directory takes no new
@@ -34,4 +35,5 @@ private:
     std::FILE* stream_ = nullptr;
     std::string target_;
     std::string temporary_;  // empty when writing in place
+    bool replacing_ = false;  // the temporary file will take an existing file's place
 };

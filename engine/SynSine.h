@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+
+#include "SineKernels.h"
 
 class SynSine {
 public:
@@ -51,8 +54,15 @@ public:
     static int WriteChars(const char* text, std::FILE* stream);
     /// The canonical 44-byte header: 0, or the code -1..-13 of the first field not written.
     int WriteWAVEHeader(std::FILE* stream) const;
-    /// Renders the whole file: 0, or -1..-5 (see the messages in SynSine.cpp).
+    /// Renders the whole file: 0, or -1..-5 (see the messages in WaveRender.cpp).
+    /// The sines are computed by the widest vector kernel of this processor on
+    /// every core; the bytes equal the reference's but for the last bit of a sine.
     int WritetoWAVEFile(const char* fileName) const;
+    /// The same with a chosen kernel and number of threads.
+    int WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads) const;
+    /// The same with the straightforward loop: the platform's sine, one sample
+    /// after another, every byte through WriteInt. The reference for the others.
+    int WritetoWAVEFileReference(const char* fileName) const;
 
     /// N: the number of samples, Duration x fSamp truncated toward zero. Header and
     /// sample loops both use this one function. Meaningful only when SizeFitsWave() holds.
@@ -63,6 +73,11 @@ public:
     std::uint16_t BytesPerSample() const { return static_cast<std::uint16_t>(nBit / 8); }
 
 private:
+    struct FastRender {
+        SineKernel kernel;
+        unsigned threads;
+    };
+    int Render(const char* fileName, std::optional<FastRender> fast) const;
     void ReleaseArrays();
     bool SoundingSumIsFinite() const;
 

@@ -2,8 +2,10 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "Diagnostics.h"
+#include "ParallelRender.h"
 #include "ReplacingFile.h"
 #include "SampleFormat.h"
 #include "SynSine.h"
@@ -20,6 +22,18 @@ bool SynSine::SoundingSumIsFinite() const
 }
 
 int SynSine::WritetoWAVEFile(const char* fileName) const
+{
+    return Render(fileName, FastRender{BestSineKernel(), RenderThreads()});
+}
+
+int SynSine::WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads) const
+{
+    return Render(fileName, FastRender{kernel, threads});
+}
+
+int SynSine::WritetoWAVEFileReference(const char* fileName) const { return Render(fileName, std::nullopt); }
+
+int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
 {
     if (!IsValid() || !SizeFitsWave() || !SoundingSumIsFinite()) {
         DiagnoseWrite("SynSine::WritetoWAVE:設定された合成情報が不正です");
@@ -55,35 +69,48 @@ int SynSine::WritetoWAVEFile(const char* fileName) const
         return -4;
     }
 
-    // s(n) from n alone, by the same operations in both passes, so that the
-    // loudest sample of pass 2 meets full scale exactly as pass 1 found it.
-    const double sampleRate = static_cast<double>(fSamp);
-    auto sample = [&](std::uint32_t n) {
-        const double t = static_cast<double>(n) / sampleRate;
-        double sum = 0.0;
-        for (std::uint16_t m = 0; m < soundingCount; ++m) {
-            const std::uint16_t k = Map[m];
-            const double x = (kTwoPi * fSig[k]) * t;
-            sum = sum + std::sin(x) * rSig[k];
-        }
-        return sum;
-    };
-
-    double peak = 0.0;
-    for (std::uint32_t n = 0; n < N; ++n) {
-        const double magnitude = std::fabs(sample(n));
-        if (magnitude > peak) peak = magnitude;
-    }
-
-    const SampleFormat format = SampleFormat::ForBits(nBit, peak);
     const std::uint16_t B = BytesPerSample();
-    for (std::uint32_t n = 0; n < N; ++n) {
-        const std::int32_t v = format.Quantize(Amp, sample(n));
-        if (WriteInt(v, B, file.Stream()) != B) {
-            DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
-            file.Abandon();
-            return -5;
+    bool written = true;
+    if (fast) {
+        // The kernels take the sounding signals as 2 pi f and ratio, in Map order.
+        std::vector<double> omega(soundingCount);
+        std::vector<double> ratio(soundingCount);
+        for (std::uint16_t m = 0; m < soundingCount; ++m) {
+            omega[m] = kTwoPi * fSig[Map[m]];
+            ratio[m] = rSig[Map[m]];
         }
+        const RenderJob job{SinePlan{static_cast<double>(fSamp), omega.data(), ratio.data(), soundingCount},
+                            SineBlockFor(fast->kernel), N, fast->threads};
+        const SampleFormat format = SampleFormat::ForBits(nBit, FindPeak(job));
+        written = WriteSamples(job, format, Amp, B, file.Stream());
+    } else {
+        // s(n) from n alone, by the same operations in both passes, so that the
+        // loudest sample of pass 2 meets full scale exactly as pass 1 found it.
+        const double sampleRate = static_cast<double>(fSamp);
+        auto sample = [&](std::uint32_t n) {
+            const double t = static_cast<double>(n) / sampleRate;
+            double sum = 0.0;
+            for (std::uint16_t m = 0; m < soundingCount; ++m) {
+                const std::uint16_t k = Map[m];
+                const double x = (kTwoPi * fSig[k]) * t;
+                sum = sum + std::sin(x) * rSig[k];
+            }
+            return sum;
+        };
+        double peak = 0.0;
+        for (std::uint32_t n = 0; n < N; ++n) {
+            const double magnitude = std::fabs(sample(n));
+            if (magnitude > peak) peak = magnitude;
+        }
+        const SampleFormat format = SampleFormat::ForBits(nBit, peak);
+        for (std::uint32_t n = 0; n < N && written; ++n) {
+            written = WriteInt(format.Quantize(Amp, sample(n)), B, file.Stream()) == B;
+        }
+    }
+    if (!written) {
+        DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
+        file.Abandon();
+        return -5;
     }
     if (!file.Commit()) {
         DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");

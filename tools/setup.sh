@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config                # the build
   libgtest-dev libbenchmark-dev            # tests and benchmarks
+  libsleef-dev                             # vectorized sine for the renderer
   python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
   qt6-base-dev qt6-qpa-plugins             # the window (Widgets; offscreen and X11 platforms)
   fonts-ipafont-gothic fonts-noto-cjk       # Japanese gothic fonts for the interface

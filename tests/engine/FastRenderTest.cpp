@@ -1,0 +1,110 @@
+// The fast renderer (vector kernels on several threads, block writes) against
+// the straightforward reference: the header equal byte for byte, every sample
+// within one step, and differences rare.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SynSine.h"
+#include "TestFiles.h"
+
+namespace {
+
+struct Signal {
+    double frequency;
+    double ratio;
+    bool muted = false;
+};
+
+struct Sound {
+    const char* what;
+    std::uint32_t fs;
+    std::uint16_t bits;
+    double duration;
+    double amp;
+    std::vector<Signal> signals;
+};
+
+std::vector<Signal> Harmonics(double fundamental, int count)
+{
+    std::vector<Signal> signals;
+    for (int k = 1; k <= count; ++k) signals.push_back({fundamental * k, 1.0 / k});
+    return signals;
+}
+
+const Sound kSounds[] = {
+    {"20 harmonics, 16 bit, several chunks", 48000, 16, 1.5, 0.8, Harmonics(220.0, 20)},
+    {"20 harmonics, 8 bit", 44100, 8, 0.7, 1.0, Harmonics(110.0, 20)},
+    {"muted signals among sounding ones", 22050, 16, 0.4, 0.5,
+     {{440.0, 1.0}, {9000.0, 1.0, true}, {660.0, 0.3}, {1e-301, 1e-301, true}, {5000.0, 0.1}}},
+    {"every signal muted", 8000, 16, 0.1, 1.0, {{440.0, 1.0, true}}},
+    {"shorter than one kernel block", 8000, 16, 0.05, 1.0, {{1000.0, 1.0}, {1234.5, 0.5}}},
+    {"shorter than one chunk, odd 8-bit N", 11025, 8, 0.9071, 0.8, {{523.251, 1.0}, {659.255, 0.7}}},
+    {"N = 0", 8000, 16, 0.0001, 1.0, {{440.0, 1.0}}},
+    {"ratio below the silence threshold", 16000, 8, 0.2, 1.0, {{440.0, 1e-301}}},
+};
+
+class FastRender : public testing::Test {
+protected:
+    ScratchDir dir;
+};
+
+TEST_F(FastRender, EveryKernelAndThreadCountAgreesWithTheReference)
+{
+    std::size_t samplesCompared = 0;
+    std::size_t samplesDiffering = 0;
+    for (const Sound& sound : kSounds) {
+        SynSine set;
+        ASSERT_EQ(set.AllocSynSine(sound.fs, sound.bits, sound.duration,
+                                   static_cast<std::uint16_t>(sound.signals.size()), true), 0);
+        set.SetAmp(sound.amp);
+        for (std::uint16_t i = 0; i < sound.signals.size(); ++i) {
+            set.SetFrequency(i, sound.signals[i].frequency);
+            set.SetAmplitude(i, sound.signals[i].ratio);
+            if (sound.signals[i].muted) set.SetMute(i);
+        }
+        const auto referencePath = dir.Path("reference.wav");
+        ASSERT_EQ(set.WritetoWAVEFileReference(referencePath.c_str()), 0);
+        const auto reference = ReadBytes(referencePath);
+        const auto referenceSamples = SamplesOf(reference, sound.bits);
+
+        for (SineKernel kernel : {SineKernel::Scalar, SineKernel::Sse2, SineKernel::Avx2, SineKernel::Avx512}) {
+            if (!SineKernelSupported(kernel)) continue;
+            for (unsigned threads : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message() << sound.what << ", " << SineKernelName(kernel) << ", " << threads
+                                                << " threads");
+                const auto path = dir.Path("fast.wav");
+                ASSERT_EQ(set.WritetoWAVEFileWith(path.c_str(), kernel, threads), 0);
+                const auto fast = ReadBytes(path);
+                ASSERT_EQ(fast.size(), reference.size());
+                EXPECT_TRUE(std::equal(fast.begin(), fast.begin() + 44, reference.begin())) << "header";
+                const auto samples = SamplesOf(fast, sound.bits);
+                for (std::size_t n = 0; n < samples.size(); ++n) {
+                    ASSERT_LE(std::abs(samples[n] - referenceSamples[n]), 1) << "sample " << n;
+                    if (samples[n] != referenceSamples[n]) ++samplesDiffering;
+                }
+                samplesCompared += samples.size();
+            }
+        }
+    }
+    ASSERT_GT(samplesCompared, 0u);
+    const double fraction = static_cast<double>(samplesDiffering) / static_cast<double>(samplesCompared);
+    RecordProperty("differing_fraction", std::to_string(fraction));
+    EXPECT_LT(fraction, 0.001) << samplesDiffering << " of " << samplesCompared << " samples differ";
+}
+
+TEST_F(FastRender, TheDefaultUsesTheWidestKernel)
+{
+    EXPECT_TRUE(SineKernelSupported(BestSineKernel()));
+    EXPECT_TRUE(SineKernelSupported(SineKernel::Scalar));
+    for (SineKernel wider : {SineKernel::Avx512, SineKernel::Avx2, SineKernel::Sse2}) {
+        if (SineKernelSupported(wider)) {
+            EXPECT_EQ(BestSineKernel(), wider);
+            break;
+        }
+    }
+}
+
+}  // namespace
