@@ -2,21 +2,20 @@
 #include <immintrin.h>
 #include <sleef.h>
 
-#include "SineKernels.h"
+#include "SineKernelLoop.h"
 
-void SineBlockAvx2(const SinePlan& plan, std::uint64_t first, double* out)
-{
-    const __m256d rate = _mm256_set1_pd(plan.sampleRate);
-    const __m256d step = _mm256_set1_pd(4.0);
-    __m256d n = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(first)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-    for (std::size_t i = 0; i < kKernelBlock; i += 4) {
-        const __m256d t = _mm256_div_pd(n, rate);
-        __m256d sum = _mm256_setzero_pd();
-        for (std::size_t k = 0; k < plan.count; ++k) {
-            const __m256d x = _mm256_mul_pd(_mm256_set1_pd(plan.omega[k]), t);
-            sum = _mm256_add_pd(sum, _mm256_mul_pd(Sleef_sind4_u10avx2(x), _mm256_set1_pd(plan.ratio[k])));
-        }
-        _mm256_storeu_pd(out + i, sum);
-        n = _mm256_add_pd(n, step);
-    }
-}
+namespace {
+struct Avx2 {
+    using Vec = __m256d;
+    static constexpr std::size_t kLanes = 4;
+    static Vec Set1(double v) { return _mm256_set1_pd(v); }
+    static Vec Iota() { return _mm256_setr_pd(0.0, 1.0, 2.0, 3.0); }
+    static Vec Add(Vec a, Vec b) { return _mm256_add_pd(a, b); }
+    static Vec Mul(Vec a, Vec b) { return _mm256_mul_pd(a, b); }
+    static Vec Div(Vec a, Vec b) { return _mm256_div_pd(a, b); }
+    static Vec Sin(Vec x) { return Sleef_sind4_u10avx2(x); }
+    static void Store(double* out, Vec v) { _mm256_storeu_pd(out, v); }
+};
+}  // namespace
+
+void SineBlockAvx2(const SinePlan& plan, std::uint64_t first, double* out) { SineBlockLoop<Avx2>(plan, first, out); }

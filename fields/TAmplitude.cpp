@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
-#include "DecimalConversion.h"
-#include "MessageBox.h"
+#include "FieldText.h"
 
 namespace {
 
@@ -33,40 +33,24 @@ int LinearBarPosition(double ratio) { return static_cast<int>(ratio * 100.0 + 0.
 
 int TAmplitude::TransStr()
 {
-    int result = 0;
+    double number = 0.0;
+    const int result = ReadFieldNumber(Edit, QStringLiteral("TAmplitude::TransStr"), number);
     double value = kEmpty;
-    const QString text = Edit->text();
-    if (text.isEmpty()) {
-        result = -1;
-    } else {
-        try {
-            const double number = TextToFloat(text);
-            switch (UnitBox->currentIndex()) {
-            case kUnitRatio:
-                value = number > 1.0 ? 1.0 : number;
-                break;
-            case kUnitPercent:
-                value = number > 100.0 ? 1.0 : number * 0.01;
-                break;
-            case kUnitDecibel: {
-                double dB = number;
-                if (dB > 0.0) {
-                    dB = 0.0;
-                } else if (dB < kFloorDecibel) {
-                    dB = kFloorDecibel;
-                }
-                value = RatioOfDecibel(dB);
-                break;
-            }
-            default:
-                value = number;
-                break;
-            }
-        } catch (const ConversionError& error) {
-            ShowMessage(QStringLiteral("TAmplitude::TransStr"),
-                        QStringLiteral("入力された文字列が不正です\n") + error.Message());
-            value = kEmpty;
-            result = -1;
+    if (result == 0) {
+        switch (UnitBox->currentIndex()) {
+        case kUnitRatio:
+            value = number > 1.0 ? 1.0 : number;
+            break;
+        case kUnitPercent:
+            value = number > 100.0 ? 1.0 : number * 0.01;
+            break;
+        case kUnitDecibel:
+            // Clamped to -300 … 0 dB, so the ratio lies between 10^-15 and 1.
+            value = RatioOfDecibel(std::clamp(number, kFloorDecibel, 0.0));
+            break;
+        default:
+            value = number;
+            break;
         }
     }
     SetValue(value);

@@ -3,27 +3,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include "DecimalConversion.h"
-#include "MessageBox.h"
+#include "FieldText.h"
 
 int TFrequency::TransStr()
 {
-    int result = 0;
+    double number = 0.0;
+    const int result = ReadFieldNumber(Edit, QStringLiteral("TFrequency::TransStr"), number);
     double value = kEmpty;
-    const QString text = Edit->text();
-    if (text.isEmpty()) {
-        result = -1;
-    } else {
-        try {
-            value = TextToFloat(text);
-            if (UnitBox->currentIndex() == kUnitKHz) value *= 1000.0;
-        } catch (const ConversionError& error) {
-            ShowMessage(QStringLiteral("TFrequency::TransStr"),
-                        QStringLiteral("入力された文字列が不正です\n") + error.Message());
-            value = kEmpty;
-            result = -1;
-        }
-    }
+    if (result == 0) value = UnitBox->currentIndex() == kUnitKHz ? number * 1000.0 : number;
     SetValue(value);
     return result;
 }

@@ -8,6 +8,13 @@ from Xlib import X, display, protocol
 
 WINDOW_TITLE = "正弦波の合成－Synthesize Sine"
 
+# Client-area points inside the controls, from the window's pixel layout.
+EDIT_SIG01_FREQ = (282 + 36 + 30, 4 + 30 + 10)
+EDIT_SIG01_AMP = (460 + 4 + 30, 4 + 30 + 10)
+EDIT_AMP = (4 + 112 + 28, 240 + 56 + 10)
+BUTTON_SAVETOFILE = (100 + 44, 380 + 12)
+PLAY_BUTTON = (8 + 14, 375 + 15)
+
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
@@ -66,3 +73,13 @@ def type_text(text):
 def key(*names):
     xdotool("key", "--delay", "50", *names)
     time.sleep(0.2)
+
+
+def enter_first_row(window, frequency, amplitude):
+    """Types the first signal row's frequency and amplitude, leaving each with Tab."""
+    window.click(*EDIT_SIG01_FREQ)
+    type_text(frequency)
+    key("Tab")
+    window.click(*EDIT_SIG01_AMP)
+    type_text(amplitude)
+    key("Tab")

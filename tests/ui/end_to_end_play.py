@@ -16,14 +16,10 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-from desktop_user import WINDOW_TITLE, Window, find_window, key, type_text, wait_for  # noqa: E402
+from desktop_user import PLAY_BUTTON, WINDOW_TITLE, Window, enter_first_row, find_window, wait_for  # noqa: E402
 from wave_expectations import expected_samples  # noqa: E402
 
 KALVO = sys.argv.pop(1)
-
-EDIT_SIG01_FREQ = (282 + 36 + 30, 4 + 30 + 10)
-EDIT_SIG01_AMP = (460 + 4 + 30, 4 + 30 + 10)
-PLAY_BUTTON = (8 + 14, 375 + 15)
 
 
 class PlayAsAUser(unittest.TestCase):
@@ -37,12 +33,7 @@ class PlayAsAUser(unittest.TestCase):
             try:
                 window = Window(find_window(WINDOW_TITLE))
                 time.sleep(0.5)
-                window.click(*EDIT_SIG01_FREQ)
-                type_text("1000")
-                key("Tab")
-                window.click(*EDIT_SIG01_AMP)
-                type_text("1")
-                key("Tab")
+                enter_first_row(window, "1000", "1")
                 window.click(*PLAY_BUTTON)
                 temp = wait_for(lambda: [n for n in os.listdir(work) if n.startswith("kalvo_temp")], 10,
                                 "the temporary file")

@@ -17,16 +17,11 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-from desktop_user import WINDOW_TITLE, Window, find_window, key, type_text, wait_for  # noqa: E402
+from desktop_user import (BUTTON_SAVETOFILE, EDIT_AMP, WINDOW_TITLE, Window, enter_first_row,  # noqa: E402
+                          find_window, key, type_text, wait_for)
 from wave_expectations import expected_samples, read_wave  # noqa: E402
 
 KALVO = sys.argv.pop(1)
-
-# Client-area points of the controls (the window's pixel layout).
-EDIT_SIG01_FREQ = (282 + 36 + 30, 4 + 30 + 10)
-EDIT_SIG01_AMP = (460 + 4 + 30, 4 + 30 + 10)
-EDIT_AMP = (4 + 112 + 28, 240 + 56 + 10)
-BUTTON_SAVETOFILE = (100 + 44, 380 + 12)
 
 
 class SaveAsAUser(unittest.TestCase):
@@ -61,12 +56,7 @@ class SaveAsAUser(unittest.TestCase):
     def test_type_save_replace_close(self):
         window = Window(find_window(WINDOW_TITLE))
         time.sleep(0.5)
-        window.click(*EDIT_SIG01_FREQ)
-        type_text("1000")
-        key("Tab")
-        window.click(*EDIT_SIG01_AMP)
-        type_text("1")
-        key("Tab")
+        enter_first_row(window, "1000", "1")
 
         target = os.path.join(self.dir.name, "tone")
         self.save_as(window, target)
