@@ -9,9 +9,9 @@ packages=(
   libsleef-dev                             # vectorized sine for the renderer
   python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
   qt6-base-dev qt6-qpa-plugins             # the window (Widgets; offscreen and X11 platforms)
-  fonts-ipafont-gothic fonts-noto-cjk       # Japanese gothic fonts for the interface
-  libsdl2-dev                               # audio output of the media player
-  xvfb xauth xdotool python3-xlib imagemagick   # running the real program on a virtual screen in tests
+  fonts-ipafont-gothic fonts-noto-cjk      # Japanese gothic fonts for the interface
+  libsdl2-dev                              # audio output of the media player
+  xvfb xauth xdotool python3-xlib          # running the real program on a virtual screen in tests
 )
 
 missing=()
