@@ -57,15 +57,16 @@ int main(int argc, char** argv)
         ratio.push_back(1.0);
     }
     const RenderJob floorJob{SinePlan{48000.0, omega.data(), ratio.data(), omega.size()},
-                             SineBlockFor(BestSineKernel()), set.SampleCount(), RenderThreads()};
+                             SineBlockFor(BestSineKernel()), set.SampleCount()};
 
     const std::string base = "/tmp/kalvo-compare-" + std::to_string(::getpid());
     const std::string fastPath = base + "-fast.wav";
     const std::string referencePath = base + "-reference.wav";
     double floorBest = 1e300, fastBest = 1e300, referenceTime = 0.0;
     double sink = 0.0;
+    RenderMemory memory(RenderThreads(), 2);
     for (int r = 0; r < repeat; ++r) {  // interleaved, so all see the same machine
-        floorBest = std::min(floorBest, Seconds([&] { sink += FindPeak(floorJob) + FindPeak(floorJob); }));
+        floorBest = std::min(floorBest, Seconds([&] { sink += FindPeak(floorJob, memory) + FindPeak(floorJob, memory); }));
         std::remove(fastPath.c_str());
         fastBest = std::min(fastBest, Seconds([&] {
                                 if (set.WritetoWAVEFile(fastPath.c_str()) != 0) std::exit(1);

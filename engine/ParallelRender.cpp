@@ -5,62 +5,87 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
-#include <vector>
 
 namespace {
 
 // Samples per unit of work: large enough to keep the threads' hand-offs rare,
-// small enough that a few of them in flight stay far below a megabyte.
+// small enough that the chunks in flight stay far below a megabyte.
 constexpr std::uint64_t kChunkSamples = 16 * kKernelBlock;
-constexpr std::uint64_t kBlocksPerChunk = kChunkSamples / kKernelBlock;
+// Encoded chunks in flight per thread: one being filled, one waiting to be written.
+constexpr std::size_t kSlotsPerThread = 2;
 
 std::uint64_t ChunkCount(std::uint32_t samples) { return (samples + kChunkSamples - 1) / kChunkSamples; }
 
-// Runs work(thread index) on `threads` threads, this one included.
+// Starts work(t) on helper threads t = 1 … wanted - 1. A thread the system
+// refuses is simply not there: the work is shared out by the chunks claimed.
 template <typename Work>
-void OnAllThreads(unsigned threads, Work work)
+std::vector<std::thread> StartHelpers(unsigned wanted, Work& work)
 {
     std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work, t);
-    work(0u);
-    for (std::thread& helper : helpers) helper.join();
+    for (unsigned t = 1; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return helpers;
 }
 
-// Calls each(first sample, s values, count) for the kernel blocks of a chunk.
+void JoinAll(std::vector<std::thread>& threads)
+{
+    for (std::thread& thread : threads) thread.join();
+}
+
+// Calls each(s values, count) for the kernel blocks of a chunk.
 template <typename Each>
-void ForBlocksOfChunk(const RenderJob& job, std::uint64_t chunk, double* buffer, Each each)
+void ForBlocksOfChunk(const RenderJob& job, std::uint64_t chunk, double* block, Each each)
 {
     const std::uint64_t begin = chunk * kChunkSamples;
     const std::uint64_t end = std::min<std::uint64_t>(begin + kChunkSamples, job.samples);
     for (std::uint64_t first = begin; first < end; first += kKernelBlock) {
         // A short last block is computed whole (same lanes, same results) and cut.
-        job.block(job.plan, first, buffer);
-        each(first, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, end - first)));
+        job.block(job.plan, first, block);
+        each(block, static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, end - first)));
     }
 }
 
-void Encode(std::int32_t value, std::uint16_t bytes, unsigned char* out)
+// Quantizes and encodes one chunk into out; returns its size in bytes.
+std::size_t EncodeChunk(const RenderJob& job, std::uint64_t chunk, double* block, const SampleFormat& format,
+                        double amp, std::uint16_t bytes, unsigned char* out)
 {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (std::uint16_t k = 0; k < bytes; ++k) out[k] = static_cast<unsigned char>(bits >> (8 * k));
+    std::size_t used = 0;
+    ForBlocksOfChunk(job, chunk, block, [&](const double* s, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto bits = static_cast<std::uint32_t>(format.Quantize(amp, s[i]));
+            for (std::uint16_t k = 0; k < bytes; ++k) out[used++] = static_cast<unsigned char>(bits >> (8 * k));
+        }
+    });
+    return used;
 }
 
 }  // namespace
 
 unsigned RenderThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-double FindPeak(const RenderJob& job)
+RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample)
+    : blocks(std::max(1u, threads), std::vector<double>(kKernelBlock)),
+      slots(kSlotsPerThread * std::max(1u, threads), std::vector<unsigned char>(kChunkSamples * bytesPerSample))
+{
+}
+
+double FindPeak(const RenderJob& job, RenderMemory& memory)
 {
     const std::uint64_t chunks = ChunkCount(job.samples);
-    const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(job.threads, std::max<std::uint64_t>(chunks, 1)));
+    const auto threads = static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.blocks.size()));
     std::atomic<std::uint64_t> next{0};
     std::vector<double> peaks(threads, 0.0);
-    OnAllThreads(threads, [&](unsigned t) {
-        std::vector<double> buffer(kKernelBlock);
+    auto work = [&](unsigned t) {
         double peak = 0.0;
         for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
-            ForBlocksOfChunk(job, chunk, buffer.data(), [&](std::uint64_t, const double* s, std::size_t count) {
+            ForBlocksOfChunk(job, chunk, memory.blocks[t].data(), [&](const double* s, std::size_t count) {
                 for (std::size_t i = 0; i < count; ++i) {
                     const double magnitude = std::fabs(s[i]);
                     if (magnitude > peak) peak = magnitude;
@@ -68,30 +93,30 @@ double FindPeak(const RenderJob& job)
             });
         }
         peaks[t] = peak;
-    });
+    };
+    std::vector<std::thread> helpers = StartHelpers(threads, work);
+    work(0u);
+    JoinAll(helpers);
     return *std::max_element(peaks.begin(), peaks.end());
 }
 
-bool WriteSamples(const RenderJob& job, const SampleFormat& format, double amp, std::uint16_t bytes,
-                  std::FILE* stream)
+bool WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
+                  std::uint16_t bytes, std::FILE* stream)
 {
     const std::uint64_t chunks = ChunkCount(job.samples);
     if (chunks == 0) return true;
-    const unsigned workers = static_cast<unsigned>(std::min<std::uint64_t>(job.threads, chunks));
-    // Chunks are encoded into a ring of slots by the workers and written from
-    // it strictly in order by this thread; a worker waits while its slot still
-    // holds an unwritten chunk, which bounds the memory in flight.
-    const std::size_t slots = 2 * static_cast<std::size_t>(workers);
-    std::vector<std::vector<unsigned char>> slot(slots, std::vector<unsigned char>(kChunkSamples * bytes));
-    std::vector<std::size_t> filled(slots, 0);  // bytes of the chunk in the slot; 0 while not ready
+    // Workers encode chunks into a ring of slots; this thread writes them from
+    // there strictly in order. A worker waits while its slot still holds an
+    // unwritten chunk, which bounds the memory in flight.
+    const std::size_t slots = memory.slots.size();
+    std::vector<std::size_t> filled(slots, 0);  // bytes of the chunk in a slot; 0 while not ready
     std::mutex mutex;
     std::condition_variable changed;
     std::uint64_t nextToClaim = 0;
     std::uint64_t nextToWrite = 0;
     bool failed = false;
 
-    auto work = [&](unsigned) {
-        std::vector<double> buffer(kKernelBlock);
+    auto work = [&](unsigned t) {
         for (;;) {
             std::uint64_t chunk = 0;
             {
@@ -101,37 +126,44 @@ bool WriteSamples(const RenderJob& job, const SampleFormat& format, double amp, 
                 changed.wait(lock, [&] { return failed || chunk < nextToWrite + slots; });
                 if (failed) return;
             }
-            unsigned char* out = slot[chunk % slots].data();
-            std::size_t used = 0;
-            ForBlocksOfChunk(job, chunk, buffer.data(), [&](std::uint64_t, const double* s, std::size_t count) {
-                for (std::size_t i = 0; i < count; ++i, used += bytes) Encode(format.Quantize(amp, s[i]), bytes, out + used);
-            });
+            const std::size_t size = EncodeChunk(job, chunk, memory.blocks[t - 1].data(), format, amp, bytes,
+                                                 memory.slots[chunk % slots].data());
             {
                 std::lock_guard lock(mutex);
-                filled[chunk % slots] = used;
+                filled[chunk % slots] = size;
             }
             changed.notify_all();
         }
     };
 
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < workers; ++t) threads.emplace_back(work, t);
-    for (std::uint64_t chunk = 0; chunk < chunks && !failed; ++chunk) {
+    // Workers are threads 1 … n; with none to be had, this thread does it all.
+    const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.blocks.size()));
+    std::vector<std::thread> threads = StartHelpers(workers + 1, work);
+    if (threads.empty()) {
+        for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+            unsigned char* out = memory.slots[0].data();
+            const std::size_t size = EncodeChunk(job, chunk, memory.blocks[0].data(), format, amp, bytes, out);
+            if (std::fwrite(out, 1, size, stream) != size) return false;
+        }
+        return true;
+    }
+    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
         std::size_t size = 0;
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return filled[chunk % slots] != 0; });
             size = filled[chunk % slots];
         }
-        const bool written = std::fwrite(slot[chunk % slots].data(), 1, size, stream) == size;
+        const bool written = std::fwrite(memory.slots[chunk % slots].data(), 1, size, stream) == size;
         {
             std::lock_guard lock(mutex);
             filled[chunk % slots] = 0;
             ++nextToWrite;
-            if (!written) failed = true;
+            failed = !written;
         }
         changed.notify_all();
+        if (!written) break;
     }
-    for (std::thread& thread : threads) thread.join();
+    JoinAll(threads);
     return !failed;
 }

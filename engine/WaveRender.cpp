@@ -57,6 +57,22 @@ int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
         }
     }
 
+    // The fast path's working memory is taken before the file is opened, so
+    // that a shortage is reported like Map's, with nothing written.
+    std::vector<double> omega;
+    std::vector<double> ratio;
+    std::optional<RenderMemory> memory;
+    if (fast) {
+        try {
+            omega.resize(soundingCount);
+            ratio.resize(soundingCount);
+            memory.emplace(fast->threads, BytesPerSample());
+        } catch (const std::bad_alloc&) {
+            DiagnoseWrite("SynSine::WritetoWAVE:Map領域を確保できませんでした");
+            return -2;
+        }
+    }
+
     ReplacingFile file;
     if (!file.Open(fileName)) {
         DiagnoseWrite("SynSine::WritetoWAVE:出力ファイルを開けませんでした");
@@ -73,16 +89,14 @@ int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
     bool written = true;
     if (fast) {
         // The kernels take the sounding signals as 2 pi f and ratio, in Map order.
-        std::vector<double> omega(soundingCount);
-        std::vector<double> ratio(soundingCount);
         for (std::uint16_t m = 0; m < soundingCount; ++m) {
             omega[m] = kTwoPi * fSig[Map[m]];
             ratio[m] = rSig[Map[m]];
         }
         const RenderJob job{SinePlan{static_cast<double>(fSamp), omega.data(), ratio.data(), soundingCount},
-                            SineBlockFor(fast->kernel), N, fast->threads};
-        const SampleFormat format = SampleFormat::ForBits(nBit, FindPeak(job));
-        written = WriteSamples(job, format, Amp, B, file.Stream());
+                            SineBlockFor(fast->kernel), N};
+        const SampleFormat format = SampleFormat::ForBits(nBit, FindPeak(job, *memory));
+        written = WriteSamples(job, *memory, format, Amp, B, file.Stream());
     } else {
         // s(n) from n alone, by the same operations in both passes, so that the
         // loudest sample of pass 2 meets full scale exactly as pass 1 found it.

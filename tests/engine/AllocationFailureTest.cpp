@@ -1,6 +1,7 @@
 // Memory exhaustion, made to happen on demand: this test program replaces the
-// non-throwing array allocation, which is what the signal set and the renderer
-// use, and fails the k-th call after arming.
+// non-throwing array allocation (the signal set's arrays, Map) and the
+// throwing allocation (the renderer's working memory), and fails the k-th
+// call of either kind after arming.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,8 +12,23 @@
 #include "TestFiles.h"
 
 namespace {
-int callsUntilFailure = -1;  // -1: never fail
+int callsUntilFailure = -1;          // non-throwing arrays; -1: never fail
+int throwingCallsUntilFailure = -1;  // everything else
 }
+
+void* operator new(std::size_t size)
+{
+    if (throwingCallsUntilFailure == 0) {
+        throwingCallsUntilFailure = -1;
+        throw std::bad_alloc();
+    }
+    if (throwingCallsUntilFailure > 0) --throwingCallsUntilFailure;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
 {
@@ -22,7 +38,7 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
     }
     if (callsUntilFailure > 0) --callsUntilFailure;
     try {
-        return ::operator new[](size);  // pairs with the ordinary delete[]
+        return ::operator new[](size);  // pairs with the ordinary delete[], which ends in free
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -80,6 +96,31 @@ TEST(AllocationFailure, RendererReportsMapAndOpensNoFile)
     EXPECT_EQ(GetCapturedStderr(), "SynSine::WritetoWAVE:Map領域を確保できませんでした\n");
     callsUntilFailure = -1;
     EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(AllocationFailure, RendererReportsItsWorkingMemoryBeforeOpeningTheFile)
+{
+    ScratchDir dir;
+    SynSine set;
+    ASSERT_EQ(set.AllocSynSine(8000, 16, 0.1, 2, true), 0);
+    set.SetFrequency(0, 440.0);
+    set.SetAmplitude(0, 1.0);
+    set.SetFrequency(1, 880.0);
+    set.SetAmplitude(1, 1.0);
+    const auto path = dir.Path("memory.wav");
+    // The first few allocations of a render: the kernel plan, the per-thread
+    // blocks and the slots of encoded chunks.
+    for (int failing = 0; failing < 5; ++failing) {
+        CaptureStderr();
+        throwingCallsUntilFailure = failing;
+        const int code = set.WritetoWAVEFileWith(path.c_str(), SineKernel::Scalar, 2);
+        EXPECT_EQ(throwingCallsUntilFailure, -1) << "the armed allocation happened in the render";
+        throwingCallsUntilFailure = -1;
+        EXPECT_EQ(code, -2) << failing;
+        EXPECT_EQ(GetCapturedStderr(), "SynSine::WritetoWAVE:Map領域を確保できませんでした\n");
+        EXPECT_TRUE(dir.Entries().empty()) << failing;
+    }
+    EXPECT_EQ(set.WritetoWAVEFile(path.c_str()), 0) << "and renders once memory is there";
 }
 
 }  // namespace
