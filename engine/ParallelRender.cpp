@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "LittleEndian.h"
+
 namespace {
 
 // Samples per unit of work: large enough to keep the threads' hand-offs rare,
@@ -59,8 +61,8 @@ std::size_t EncodeChunk(const RenderJob& job, std::uint64_t chunk, double* block
     std::size_t used = 0;
     ForBlocksOfChunk(job, chunk, block, [&](const double* s, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            const auto bits = static_cast<std::uint32_t>(format.Quantize(amp, s[i]));
-            for (std::uint16_t k = 0; k < bytes; ++k) out[used++] = static_cast<unsigned char>(bits >> (8 * k));
+            const std::int32_t value = format.Quantize(amp, s[i]);
+            for (std::uint16_t k = 0; k < bytes; ++k) out[used++] = LittleEndianByte(value, k);
         }
     });
     return used;

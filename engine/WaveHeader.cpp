@@ -1,8 +1,8 @@
 // The primitive writers and the canonical 44-byte RIFF/WAVE header.
-#include <cmath>
 #include <limits>
 
 #include "Diagnostics.h"
+#include "LittleEndian.h"
 #include "SynSine.h"
 
 namespace {
@@ -16,12 +16,10 @@ constexpr std::uint16_t kMonoChannels = 1;
 
 int SynSine::WriteInt(std::int32_t value, std::uint16_t n, std::FILE* stream)
 {
-    // Two's complement bits, least significant byte first.
-    const auto bits = static_cast<std::uint32_t>(value);
+    // n is 1, 2 or 4: the low-order n bytes, least significant first.
     int written = 0;
     for (std::uint16_t k = 0; k < n; ++k) {
-        const auto byte = static_cast<unsigned char>(k < 4 ? (bits >> (8 * k)) & 0xFFu : (value < 0 ? 0xFFu : 0u));
-        if (std::fputc(byte, stream) != EOF) ++written;
+        if (std::fputc(LittleEndianByte(value, k), stream) != EOF) ++written;
     }
     return written;
 }

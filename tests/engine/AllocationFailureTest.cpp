@@ -80,15 +80,21 @@ TEST(AllocationFailure, AllocSynSineReportsWhichArray)
     }
 }
 
-TEST(AllocationFailure, RendererReportsMapAndOpensNoFile)
+// Two sounding signals, 0.1 s at 8000 Hz, 16 bits: a set the renderer accepts.
+void FillTwoTones(SynSine& set)
 {
-    ScratchDir dir;
-    SynSine set;
     ASSERT_EQ(set.AllocSynSine(8000, 16, 0.1, 2, true), 0);
     set.SetFrequency(0, 440.0);
     set.SetAmplitude(0, 1.0);
     set.SetFrequency(1, 880.0);
     set.SetAmplitude(1, 1.0);
+}
+
+TEST(AllocationFailure, RendererReportsMapAndOpensNoFile)
+{
+    ScratchDir dir;
+    SynSine set;
+    FillTwoTones(set);
     const auto path = dir.Path("map.wav");
     callsUntilFailure = 0;
     CaptureStderr();
@@ -102,11 +108,7 @@ TEST(AllocationFailure, RendererReportsItsWorkingMemoryBeforeOpeningTheFile)
 {
     ScratchDir dir;
     SynSine set;
-    ASSERT_EQ(set.AllocSynSine(8000, 16, 0.1, 2, true), 0);
-    set.SetFrequency(0, 440.0);
-    set.SetAmplitude(0, 1.0);
-    set.SetFrequency(1, 880.0);
-    set.SetAmplitude(1, 1.0);
+    FillTwoTones(set);
     const auto path = dir.Path("memory.wav");
     // The first few allocations of a render: the kernel plan, the per-thread
     // blocks and the slots of encoded chunks.
