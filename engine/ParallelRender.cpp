@@ -5,7 +5,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "LittleEndian.h"
@@ -20,25 +20,27 @@ constexpr std::size_t kSlotsPerThread = 2;
 
 std::uint64_t ChunkCount(std::uint32_t samples) { return (samples + kChunkSamples - 1) / kChunkSamples; }
 
-// Starts work(t) on helper threads t = 1 … wanted - 1. A thread the system
-// refuses is simply not there: the work is shared out by the chunks claimed.
+// Starts work(t) on helper threads t = 1 … wanted - 1 into helpers, whose
+// capacity was reserved. A thread the system refuses (no thread, or no memory
+// for one) is simply not there: the work is shared out by the chunks claimed.
 template <typename Work>
-std::vector<std::thread> StartHelpers(unsigned wanted, Work& work)
+void StartHelpers(unsigned wanted, Work& work, std::vector<std::thread>& helpers)
 {
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < wanted; ++t) {
+    helpers.clear();
+    for (unsigned t = 1; t < wanted && helpers.size() < helpers.capacity(); ++t) {
         try {
             helpers.emplace_back(work, t);
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
             break;
         }
     }
-    return helpers;
 }
 
+// Every started thread is joined on every path, so none outlives the render.
 void JoinAll(std::vector<std::thread>& threads)
 {
     for (std::thread& thread : threads) thread.join();
+    threads.clear();
 }
 
 // Calls each(s values, count) for the kernel blocks of a chunk.
@@ -74,8 +76,12 @@ unsigned RenderThreads() { return std::max(1u, std::thread::hardware_concurrency
 
 RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample)
     : blocks(std::max(1u, threads), std::vector<double>(kKernelBlock)),
-      slots(kSlotsPerThread * std::max(1u, threads), std::vector<unsigned char>(kChunkSamples * bytesPerSample))
+      slots(kSlotsPerThread * std::max(1u, threads), std::vector<unsigned char>(kChunkSamples * bytesPerSample)),
+      peaks(std::max(1u, threads), 0.0),
+      filled(slots.size(), 0)
 {
+    // Pass 2 runs one worker per block besides the writing thread.
+    helpers.reserve(blocks.size() + 1);
 }
 
 double FindPeak(const RenderJob& job, RenderMemory& memory)
@@ -83,7 +89,8 @@ double FindPeak(const RenderJob& job, RenderMemory& memory)
     const std::uint64_t chunks = ChunkCount(job.samples);
     const auto threads = static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.blocks.size()));
     std::atomic<std::uint64_t> next{0};
-    std::vector<double> peaks(threads, 0.0);
+    std::vector<double>& peaks = memory.peaks;
+    std::fill(peaks.begin(), peaks.end(), 0.0);
     auto work = [&](unsigned t) {
         double peak = 0.0;
         for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
@@ -96,9 +103,9 @@ double FindPeak(const RenderJob& job, RenderMemory& memory)
         }
         peaks[t] = peak;
     };
-    std::vector<std::thread> helpers = StartHelpers(threads, work);
+    StartHelpers(threads, work, memory.helpers);
     work(0u);
-    JoinAll(helpers);
+    JoinAll(memory.helpers);
     return *std::max_element(peaks.begin(), peaks.end());
 }
 
@@ -111,7 +118,8 @@ bool WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat
     // there strictly in order. A worker waits while its slot still holds an
     // unwritten chunk, which bounds the memory in flight.
     const std::size_t slots = memory.slots.size();
-    std::vector<std::size_t> filled(slots, 0);  // bytes of the chunk in a slot; 0 while not ready
+    std::vector<std::size_t>& filled = memory.filled;  // bytes of the chunk in a slot; 0 while not ready
+    std::fill(filled.begin(), filled.end(), 0);
     std::mutex mutex;
     std::condition_variable changed;
     std::uint64_t nextToClaim = 0;
@@ -140,7 +148,8 @@ bool WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat
 
     // Workers are threads 1 … n; with none to be had, this thread does it all.
     const auto workers = static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.blocks.size()));
-    std::vector<std::thread> threads = StartHelpers(workers + 1, work);
+    std::vector<std::thread>& threads = memory.helpers;
+    StartHelpers(workers + 1, work, threads);
     if (threads.empty()) {
         for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
             unsigned char* out = memory.slots[0].data();

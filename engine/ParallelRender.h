@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "SampleFormat.h"
@@ -24,6 +25,9 @@ struct RenderMemory {
     RenderMemory(unsigned threads, std::uint16_t bytesPerSample);
     std::vector<std::vector<double>> blocks;        ///< one kernel block per thread
     std::vector<std::vector<unsigned char>> slots;  ///< encoded chunks in flight
+    std::vector<double> peaks;                      ///< each thread's largest |s(n)|
+    std::vector<std::size_t> filled;                ///< bytes waiting in each slot
+    std::vector<std::thread> helpers;               ///< capacity for every helper thread
 };
 
 /// The largest |s(n)| for n below N.

@@ -1,33 +1,30 @@
 #include "ReplacingFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <vector>
+#include <ctime>
 
 namespace {
-// The permissions fopen would give a new file: 0666 less the process's umask.
-mode_t NewFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
 
-// A symbolic link is followed, so that the file it names is replaced and the
-// link itself stays a link.
-std::string ResolveLink(const std::string& path)
-{
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return path;  // dangling: written through the link
-    return resolved;
-}
+// ".kalvo-" + 8 random characters + ".tmp": hidden, and short, so that a
+// target name near the file system's 255-byte limit still has a temporary
+// name that fits.
+constexpr char kTemporaryPrefix[] = ".kalvo-";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr char kRandomAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kRandomLength = 8;
+// A temporary file that nobody holds locked and that has not been written for
+// this long belongs to a program that was killed mid-render.
+constexpr std::time_t kStaleSeconds = 60;
+// As many links as the kernel follows before it answers ELOOP.
+constexpr int kMaxLinkHops = 40;
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -37,57 +34,188 @@ std::string DirectoryOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string BaseNameOf(const std::string& path)
+// Symbolic links are followed, so that the file a link names is written (or
+// created, for a dangling link) and the link itself stays a link. Empty when
+// the chain does not end (fopen would fail with ELOOP).
+std::string FollowLinks(std::string path)
 {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+        const std::string next(target, static_cast<std::size_t>(length));
+        path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
+    }
+    return {};
 }
+
+std::string RandomSuffix()
+{
+    unsigned char bytes[kRandomLength] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // Without the kernel's generator the clock and the process still make
+        // a name that O_EXCL checks.
+        const auto mix = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u + ::getpid();
+        for (std::size_t i = 0; i < kRandomLength; ++i) bytes[i] = static_cast<unsigned char>(mix >> (i * 4));
+    }
+    std::string suffix;
+    for (unsigned char b : bytes) suffix += kRandomAlphabet[b % (sizeof kRandomAlphabet - 1)];
+    return suffix;
+}
+
+// A new, exclusively created and locked file in directory; -1 when the
+// directory takes no new file. The mode is 0666 less the umask, applied by
+// the kernel as for any new file.
+int CreateTemporary(const std::string& directory, std::string& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = directory + "/" + kTemporaryPrefix + RandomSuffix() + kTemporarySuffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // The lock tells other renders that this file is alive.
+            ::flock(fd, LOCK_EX);
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return -1;
+}
+
+// Removes this user's temporary files that a killed render left in directory:
+// only those nobody holds locked and that have not been written for a while.
+void RemoveStaleTemporaries(const std::string& directory)
+{
+    DIR* entries = ::opendir(directory.c_str());
+    if (entries == nullptr) return;
+    const int dirFd = ::dirfd(entries);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!ReplacingFile::IsTemporaryName(entry->d_name)) continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat file {};
+        if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == ::geteuid() &&
+            now - file.st_mtime > kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(entries);
+}
+
+// After a rename the directory entry must reach the disk too, or a crash could
+// bring back the old file's name without either file's bytes.
+void SyncDirectory(const std::string& directory)
+{
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 }  // namespace
+
+bool ReplacingFile::IsTemporaryName(const std::string& name)
+{
+    const std::string prefix = kTemporaryPrefix;
+    const std::string suffix = kTemporarySuffix;
+    if (name.size() != prefix.size() + kRandomLength + suffix.size()) return false;
+    if (name.compare(0, prefix.size(), prefix) != 0) return false;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
+    return name.find_first_not_of(kRandomAlphabet, prefix.size()) == name.size() - suffix.size();
+}
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
 
-bool ReplacingFile::Open(const char* target)
+ReplacingFile::OpenResult ReplacingFile::Open(const char* target, std::uint64_t finalSize)
 {
     Abandon();
-    target_ = ResolveLink(target);
     temporary_.clear();
     replacing_ = false;
+    inPlace_ = false;
+    if (target == nullptr || *target == '\0') return OpenResult::CannotOpen;
+    target_ = FollowLinks(target);
+    if (target_.empty()) return OpenResult::CannotOpen;
 
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) return OpenResult::CannotOpen;
     if (exists && !S_ISREG(existing.st_mode)) {
         stream_ = std::fopen(target_.c_str(), "wb");
-        return stream_ != nullptr;
+        return stream_ != nullptr ? OpenResult::Opened : OpenResult::CannotOpen;
     }
 
-    // A dot name with a random suffix: invisible in listings and unable to collide.
-    std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    // An existing file must be one this process may write, as for fopen; the
+    // descriptor serves if it has to be written in place.
+    int existingFd = -1;
+    if (exists) {
+        existingFd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (existingFd < 0) return OpenResult::CannotOpen;
+    }
+
+    const int fd = CreateTemporary(DirectoryOf(target_), temporary_);
     if (fd < 0) {
         // The directory takes no new file; an existing file can still be rewritten.
-        if (!exists) return false;
-        stream_ = std::fopen(target_.c_str(), "wb");
-        return stream_ != nullptr;
+        if (!exists) return OpenResult::CannotOpen;
+        return OpenInPlace(existingFd, finalSize);
     }
-    temporary_ = name.data();
-    replacing_ = exists;
     if (exists) {
+        // The new file takes the old one's owner and mode. Where the owner
+        // cannot be kept (another user's file), the file is rewritten in place
+        // as fopen would; in a sticky directory the rename would be refused anyway.
+        struct stat fresh {};
+        const bool ownerKept = ::fstat(fd, &fresh) == 0 &&
+                               ((fresh.st_uid == existing.st_uid && fresh.st_gid == existing.st_gid) ||
+                                ::fchown(fd, existing.st_uid, existing.st_gid) == 0);
+        if (!ownerKept) {
+            ::close(fd);
+            ::unlink(temporary_.c_str());
+            temporary_.clear();
+            return OpenInPlace(existingFd, finalSize);
+        }
         ::fchmod(fd, existing.st_mode & 07777);
-        // Best effort: only a privileged user can hand the file back to its owner.
-        [[maybe_unused]] const int ignored = ::fchown(fd, existing.st_uid, existing.st_gid);
-    } else {
-        ::fchmod(fd, NewFileMode());
+        ::close(existingFd);
+    }
+    RemoveStaleTemporaries(DirectoryOf(target_));
+    replacing_ = exists;
+    const int reserved = finalSize > 0 ? ::posix_fallocate(fd, 0, static_cast<off_t>(finalSize)) : 0;
+    if (IsNoSpace(reserved)) {
+        ::close(fd);
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+        return OpenResult::NoSpace;
     }
     stream_ = ::fdopen(fd, "wb");
     if (stream_ == nullptr) {
         ::close(fd);
         ::unlink(temporary_.c_str());
         temporary_.clear();
-        return false;
+        return OpenResult::CannotOpen;
     }
-    return true;
+    return OpenResult::Opened;
+}
+
+ReplacingFile::OpenResult ReplacingFile::OpenInPlace(int fd, std::uint64_t finalSize)
+{
+    // The whole new size is reserved before the first old byte is overwritten:
+    // a full disk then leaves the old file as it was.
+    const int reserved = finalSize > 0 ? ::posix_fallocate(fd, 0, static_cast<off_t>(finalSize)) : 0;
+    if (IsNoSpace(reserved)) {
+        ::close(fd);
+        return OpenResult::NoSpace;
+    }
+    stream_ = ::fdopen(fd, "wb");  // "w" on a descriptor does not truncate
+    if (stream_ == nullptr) {
+        ::close(fd);
+        return OpenResult::CannotOpen;
+    }
+    inPlace_ = true;
+    return OpenResult::Opened;
 }
 
 bool ReplacingFile::Commit()
@@ -96,15 +224,26 @@ bool ReplacingFile::Commit()
     // A stream may have accepted bytes after an earlier failure; its error flag remembers.
     bool ok = std::ferror(stream_) == 0;
     ok = std::fflush(stream_) == 0 && ok;
+    const int fd = ::fileno(stream_);
+    if (inPlace_ && ok) {
+        // A file rewritten from its start loses the old bytes beyond the new end.
+        const off_t end = ::ftello(stream_);
+        ok = end >= 0 && ::ftruncate(fd, end) == 0;
+    }
     // Before the new bytes take an existing file's place they must be on the
     // disk, or a crash could leave neither the old file nor the new one. A
     // brand-new file protects nothing that existed and is not synced.
-    if (replacing_) ok = ::fdatasync(::fileno(stream_)) == 0 && ok;
+    if (replacing_) ok = ::fdatasync(fd) == 0 && ok;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
+    inPlace_ = false;
     if (temporary_.empty()) return ok;
     if (ok) ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
-    if (!ok) ::unlink(temporary_.c_str());
+    if (!ok) {
+        ::unlink(temporary_.c_str());
+    } else if (replacing_) {
+        SyncDirectory(DirectoryOf(target_));
+    }
     temporary_.clear();
     return ok;
 }
@@ -115,6 +254,7 @@ void ReplacingFile::Abandon()
         std::fclose(stream_);
         stream_ = nullptr;
     }
+    inPlace_ = false;
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();

@@ -1,27 +1,43 @@
 // A byte stream whose contents replace a file only once all of them are safely
-// written. The bytes go into a fresh file beside the target, which is renamed
-// over it after the flush, the close and (when an existing file is replaced)
-// the sync to disk succeeded; on any failure it is removed, so the target
-// keeps its old bytes and no partial file is left.
+// written. The bytes go into a fresh hidden file beside the target, which is
+// renamed over it after the flush, the close and (when an existing file is
+// replaced) the sync to disk succeeded; on any failure it is removed, so the
+// target keeps its old bytes and no partial file is left.
 //
-// A target that exists but is no regular file (a device, a pipe) is written in
-// place and never replaced; so is an existing file whose directory takes no new
-// file. POSIX only; no toolkit.
+// Everything that can be decided before the first byte is decided in Open, as
+// opening the file with fopen(name, "wb") would decide it: an empty name, a
+// missing directory or an existing file this process may not write refuse the
+// open; the space the file will take is reserved, so a full disk is found
+// before anything is rendered.
+//
+// Some targets cannot be replaced and are written in place instead: a device
+// or a pipe; an existing file whose directory takes no new file; an existing
+// file whose owner a new file could not keep (another user's file, also in a
+// sticky directory such as /tmp, where the rename would be refused). A regular
+// file written in place has its final size reserved before its old bytes are
+// touched. POSIX only; no toolkit.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 class ReplacingFile {
 public:
+    enum class OpenResult {
+        Opened,
+        CannotOpen,  ///< no file can be written under that name
+        NoSpace,     ///< the disk (or a quota) cannot hold the file; nothing was changed
+    };
+
     ReplacingFile() = default;
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
     /// Abandons whatever was not committed.
     ~ReplacingFile();
 
-    /// Opens the stream for target; false when no file can be created there.
-    bool Open(const char* target);
+    /// Opens the stream for target, which will hold finalSize bytes.
+    OpenResult Open(const char* target, std::uint64_t finalSize);
     /// The stream to write into; valid between Open and Commit or Abandon.
     std::FILE* Stream() const { return stream_; }
     /// Flushes, syncs and closes, then puts the bytes in place. False when any
@@ -31,9 +47,15 @@ public:
     /// Closes and removes the unfinished file.
     void Abandon();
 
+    /// Whether name has the form of this class's hidden temporary files.
+    static bool IsTemporaryName(const std::string& name);
+
 private:
+    OpenResult OpenInPlace(int fd, std::uint64_t finalSize);
+
     std::FILE* stream_ = nullptr;
     std::string target_;
-    std::string temporary_;  // empty when writing in place
+    std::string temporary_;   // empty when writing in place
     bool replacing_ = false;  // the temporary file will take an existing file's place
+    bool inPlace_ = false;    // a regular file rewritten from its start: cut its old tail at the end
 };

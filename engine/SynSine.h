@@ -48,7 +48,8 @@ public:
     /// 1 when both sets hold exactly equal values.
     int IsSame(const SynSine& other) const;
 
-    /// Little-endian bytes of value, one write each; returns how many were written.
+    /// Little-endian bytes of value, one write each; returns how many were
+    /// written. n is 1, 2 or 4; a longer n writes nothing and returns 0.
     static int WriteInt(std::int32_t value, std::uint16_t n, std::FILE* stream);
     /// The characters of text without its terminator, one write each; returns how many were written.
     static int WriteChars(const char* text, std::FILE* stream);
@@ -67,8 +68,11 @@ public:
     /// N: the number of samples, Duration x fSamp truncated toward zero. Header and
     /// sample loops both use this one function. Meaningful only when SizeFitsWave() holds.
     std::uint32_t SampleCount() const;
-    /// Whether N x B + 36 fits the header's 32-bit size fields.
+    /// Whether the header's 32-bit fields can hold the sizes: N x B + 36 and
+    /// the byte rate fSamp x B.
     bool SizeFitsWave() const;
+    /// The canonical header's length: the samples start at this offset.
+    static constexpr std::uint64_t kWaveHeaderBytes = 44;
     /// B: bytes per sample.
     std::uint16_t BytesPerSample() const { return static_cast<std::uint16_t>(nBit / 8); }
 
@@ -78,6 +82,7 @@ private:
         unsigned threads;
     };
     int Render(const char* fileName, std::optional<FastRender> fast) const;
+    int RenderInto(const char* fileName, std::optional<FastRender> fast) const;
     void ReleaseArrays();
     bool SoundingSumIsFinite() const;
 

@@ -16,7 +16,10 @@ constexpr std::uint16_t kMonoChannels = 1;
 
 int SynSine::WriteInt(std::int32_t value, std::uint16_t n, std::FILE* stream)
 {
-    // n is 1, 2 or 4: the low-order n bytes, least significant first.
+    // The low-order n bytes, least significant first. A value has four bytes:
+    // asking for more would shift past its width.
+    constexpr std::uint16_t kValueBytes = sizeof(std::int32_t);
+    if (n > kValueBytes) return 0;
     int written = 0;
     for (std::uint16_t k = 0; k < n; ++k) {
         if (std::fputc(LittleEndianByte(value, k), stream) != EOF) ++written;
@@ -40,7 +43,9 @@ bool SynSine::SizeFitsWave() const
     const double samples = Duration * static_cast<double>(fSamp);
     if (!(samples >= 0.0) || !(samples < 4294967296.0)) return false;
     const auto n = static_cast<std::uint64_t>(samples);
-    return n * BytesPerSample() + kHeaderBytesCountedInRiffSize <= std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint64_t kLargestField = std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t bytesPerSecond = static_cast<std::uint64_t>(fSamp) * BytesPerSample();
+    return n * BytesPerSample() + kHeaderBytesCountedInRiffSize <= kLargestField && bytesPerSecond <= kLargestField;
 }
 
 std::uint32_t SynSine::SampleCount() const

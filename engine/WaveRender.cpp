@@ -39,7 +39,20 @@ int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
         DiagnoseWrite("SynSine::WritetoWAVE:設定された合成情報が不正です");
         return -1;
     }
+    // Every piece of working memory is taken before the file is opened, so a
+    // shortage is reported like Map's with nothing written. Anything that
+    // still runs out of memory later ends the render the same way; the
+    // unfinished file is removed on the way out.
+    try {
+        return RenderInto(fileName, fast);
+    } catch (const std::bad_alloc&) {
+        DiagnoseWrite("SynSine::WritetoWAVE:Map領域を確保できませんでした");
+        return -2;
+    }
+}
 
+int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) const
+{
     std::uint16_t soundingCount = 0;
     for (std::uint16_t i = 0; i < nSig; ++i) {
         if (GetMute(i) == 0) ++soundingCount;
@@ -57,35 +70,35 @@ int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
         }
     }
 
-    // The fast path's working memory is taken before the file is opened, so
-    // that a shortage is reported like Map's, with nothing written.
     std::vector<double> omega;
     std::vector<double> ratio;
     std::optional<RenderMemory> memory;
     if (fast) {
-        try {
-            omega.resize(soundingCount);
-            ratio.resize(soundingCount);
-            memory.emplace(fast->threads, BytesPerSample());
-        } catch (const std::bad_alloc&) {
-            DiagnoseWrite("SynSine::WritetoWAVE:Map領域を確保できませんでした");
-            return -2;
-        }
+        omega.resize(soundingCount);
+        ratio.resize(soundingCount);
+        memory.emplace(fast->threads, BytesPerSample());
     }
 
+    const std::uint32_t N = SampleCount();
+    const std::uint16_t B = BytesPerSample();
     ReplacingFile file;
-    if (!file.Open(fileName)) {
+    switch (file.Open(fileName, kWaveHeaderBytes + static_cast<std::uint64_t>(N) * B)) {
+    case ReplacingFile::OpenResult::Opened:
+        break;
+    case ReplacingFile::OpenResult::CannotOpen:
         DiagnoseWrite("SynSine::WritetoWAVE:出力ファイルを開けませんでした");
         return -3;
+    case ReplacingFile::OpenResult::NoSpace:
+        // The samples could not be written: found before rendering them.
+        DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
+        return -5;
     }
-    const std::uint32_t N = SampleCount();
     if (WriteWAVEHeader(file.Stream()) < 0) {
         DiagnoseWrite("SynSine::WritetoWAVE:ヘッダ出力に失敗しました");
         file.Abandon();
         return -4;
     }
 
-    const std::uint16_t B = BytesPerSample();
     bool written = true;
     if (fast) {
         // The kernels take the sounding signals as 2 pi f and ratio, in Map order.

@@ -1,9 +1,8 @@
-// Memory exhaustion, made to happen on demand: this test program replaces the
-// non-throwing array allocation (the signal set's arrays, Map) and the
-// throwing allocation (the renderer's working memory), and fails the k-th
-// call of either kind after arming.
+// Memory exhaustion, made to happen on demand: this test program replaces
+// every form of operator new and fails the k-th allocation after arming.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -12,37 +11,62 @@
 #include "TestFiles.h"
 
 namespace {
-int callsUntilFailure = -1;          // non-throwing arrays; -1: never fail
-int throwingCallsUntilFailure = -1;  // everything else
+// Allocations left before the one that fails; -1: none fails.
+std::atomic<long> allocationsUntilFailure{-1};
+
+// True when this allocation is the one armed to fail.
+bool FailNow()
+{
+    long left = allocationsUntilFailure.load();
+    while (left >= 0) {
+        if (allocationsUntilFailure.compare_exchange_weak(left, left - 1)) return left == 0;
+    }
+    return false;
 }
 
-void* operator new(std::size_t size)
+void* Allocate(std::size_t size, std::size_t alignment = 0)
 {
-    if (throwingCallsUntilFailure == 0) {
-        throwingCallsUntilFailure = -1;
-        throw std::bad_alloc();
-    }
-    if (throwingCallsUntilFailure > 0) --throwingCallsUntilFailure;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (FailNow()) return nullptr;
+    if (size == 0) size = 1;
+    if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* AllocateOrThrow(std::size_t size, std::size_t alignment = 0)
+{
+    if (void* p = Allocate(size, alignment)) return p;
     throw std::bad_alloc();
 }
+}  // namespace
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+// All of them end in malloc and free, so every pairing of new and delete that
+// the program or a library makes stays consistent.
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateOrThrow(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateOrThrow(size, std::size_t(a)); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    if (callsUntilFailure == 0) {
-        callsUntilFailure = -1;
-        return nullptr;
-    }
-    if (callsUntilFailure > 0) --callsUntilFailure;
-    try {
-        return ::operator new[](size);  // pairs with the ordinary delete[], which ends in free
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    return Allocate(size, std::size_t(a));
 }
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return Allocate(size, std::size_t(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -66,11 +90,11 @@ TEST(AllocationFailure, AllocSynSineReportsWhichArray)
     for (const Case& c : cases) {
         SynSine set;
         set.SetAmp(0.5);
-        callsUntilFailure = c.failingCall;
         CaptureStdout();
+        allocationsUntilFailure = c.failingCall;
         EXPECT_EQ(set.AllocSynSine(11025, 16, 0.5, 20, false), c.code);
+        allocationsUntilFailure = -1;
         EXPECT_EQ(GetCapturedStdout(), c.message);
-        callsUntilFailure = -1;
         EXPECT_EQ(set.GetnSig(), 0u);
         EXPECT_EQ(set.GetfSamp(), 11025u) << "the new parameters stay";
         EXPECT_EQ(set.GetDuration(), 0.5);
@@ -90,39 +114,49 @@ void FillTwoTones(SynSine& set)
     set.SetAmplitude(1, 1.0);
 }
 
-TEST(AllocationFailure, RendererReportsMapAndOpensNoFile)
+TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
 {
     ScratchDir dir;
     SynSine set;
     FillTwoTones(set);
-    const auto path = dir.Path("map.wav");
-    callsUntilFailure = 0;
-    CaptureStderr();
-    EXPECT_EQ(set.WritetoWAVEFile(path.c_str()), -2);
-    EXPECT_EQ(GetCapturedStderr(), "SynSine::WritetoWAVE:Map領域を確保できませんでした\n");
-    callsUntilFailure = -1;
-    EXPECT_TRUE(dir.Entries().empty());
-}
+    const auto expected = dir.Path("expected.wav");
+    ASSERT_EQ(set.WritetoWAVEFileReference(expected.c_str()), 0);
+    const auto expectedBytes = ReadBytes(expected);
+    std::filesystem::remove(expected);
 
-TEST(AllocationFailure, RendererReportsItsWorkingMemoryBeforeOpeningTheFile)
-{
-    ScratchDir dir;
-    SynSine set;
-    FillTwoTones(set);
-    const auto path = dir.Path("memory.wav");
-    // The first few allocations of a render: the kernel plan, the per-thread
-    // blocks and the slots of encoded chunks.
-    for (int failing = 0; failing < 5; ++failing) {
-        CaptureStderr();
-        throwingCallsUntilFailure = failing;
-        const int code = set.WritetoWAVEFileWith(path.c_str(), SineKernel::Scalar, 2);
-        EXPECT_EQ(throwingCallsUntilFailure, -1) << "the armed allocation happened in the render";
-        throwingCallsUntilFailure = -1;
-        EXPECT_EQ(code, -2) << failing;
-        EXPECT_EQ(GetCapturedStderr(), "SynSine::WritetoWAVE:Map領域を確保できませんでした\n");
-        EXPECT_TRUE(dir.Entries().empty()) << failing;
+    struct Case {
+        const char* what;
+        SineKernel kernel;
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {"one thread", SineKernel::Scalar, 1},
+        {"three threads: a failure while starting the second", SineKernel::Scalar, 3},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir.Path("tone.wav");
+        int k = 0;
+        for (;; ++k) {
+            SCOPED_TRACE(testing::Message() << c.what << ", failing allocation " << k);
+            CaptureStderr();
+            allocationsUntilFailure = k;
+            const int code = set.WritetoWAVEFileWith(path.c_str(), c.kernel, c.threads);
+            const bool failed = allocationsUntilFailure.exchange(-1) < 0;
+            const std::string diagnostics = GetCapturedStderr();
+            if (code == 0) {
+                // A helper thread that could not be had: the render goes on without it.
+                EXPECT_EQ(diagnostics, "");
+                EXPECT_EQ(ReadBytes(path), expectedBytes);
+                std::filesystem::remove(path);
+            } else {
+                EXPECT_EQ(code, -2);
+                EXPECT_EQ(diagnostics, "SynSine::WritetoWAVE:Map領域を確保できませんでした\n");
+            }
+            EXPECT_TRUE(dir.Entries().empty()) << "neither the file nor a temporary one";
+            if (!failed) break;  // every allocation of the render was tried
+        }
+        EXPECT_GE(k, 5) << c.what << ": Map, the plan, the blocks, the slots at least";
     }
-    EXPECT_EQ(set.WritetoWAVEFile(path.c_str()), 0) << "and renders once memory is there";
 }
 
 }  // namespace

@@ -54,6 +54,15 @@ TEST(WriteInt, CountsOnlyTheBytesThatWereWritten)
     EXPECT_EQ(Hex(stream.Bytes()), "04 03 02");
 }
 
+TEST(WriteInt, RefusesMoreBytesThanAValueHas)
+{
+    for (std::uint16_t n : {5, 8, 64, 65535}) {
+        FailingStream stream(1000);
+        EXPECT_EQ(SynSine::WriteInt(-1, n, stream.Get()), 0) << n;
+        EXPECT_EQ(stream.Bytes(), "") << n;
+    }
+}
+
 TEST(WriteChars, WritesWithoutTerminator)
 {
     FailingStream stream(1000);

@@ -2,17 +2,14 @@
 // code with its diagnostic line, and what a failure leaves on disk.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "SynSine.h"
 #include "TestFiles.h"
 
@@ -151,6 +148,7 @@ TEST_F(WaveRender, RefusedSetsOpenNoFile)
         {"data larger than the 32-bit size fields", 48000, 16, 50000.0, {{440.0, 1.0}}},
         {"a duration whose sample count overflows", 48000, 8, 1e300, {{440.0, 1.0}}},
         {"ratios whose sum overflows", 8000, 16, 0.1, {{440.0, 1e308}, {880.0, 1e308}}},
+        {"a byte rate beyond 32 bits", 2147483648u, 16, 1e-9, {{440.0, 1.0}}},
     };
     for (const Case& c : cases) {
         SynSine set;
@@ -179,6 +177,14 @@ TEST_F(WaveRender, LargestSizeThatFitsIsAccepted)
     EXPECT_EQ(set.SampleCount(), 4294967259u);
     set.SetDuration((samples + 2.0) / 48000.0);
     EXPECT_FALSE(set.SizeFitsWave());
+
+    // The byte rate fSamp x B is a 32-bit field too.
+    Fill(set, 2147483647u, 16, 1e-9, 1.0, {{440.0, 1.0}});
+    EXPECT_TRUE(set.SizeFitsWave());
+    set.SetfSamp(2147483648u);
+    EXPECT_FALSE(set.SizeFitsWave());
+    set.SetnBit(8);
+    EXPECT_TRUE(set.SizeFitsWave());
 }
 
 TEST_F(WaveRender, MissingDirectoryGivesMinusThree)
@@ -192,23 +198,11 @@ TEST_F(WaveRender, MissingDirectoryGivesMinusThree)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// Renders in a child process whose files may grow to at most limitBytes (as
-// on a full disk); SIGXFSZ is ignored so the write itself reports the failure.
+// Renders in a child process whose files may grow to at most limitBytes, as
+// on a full disk.
 int RenderWithFileSizeLimit(const SynSine& set, const std::filesystem::path& path, rlim_t limitBytes)
 {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{limitBytes, limitBytes};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const int code = set.WritetoWAVEFile(path.c_str());
-        std::fflush(nullptr);
-        ::_exit(-code);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? -WEXITSTATUS(status) : 1000;
+    return RunInChild({.fileSizeLimit = limitBytes}, [&] { return set.WritetoWAVEFile(path.c_str()); });
 }
 
 TEST_F(WaveRender, FullDiskLeavesTheOldFileAndNoPartialOne)
