@@ -5,7 +5,9 @@
 class QLineEdit;
 class QString;
 
-/// 0 with the number read from edit; -1 for an empty text (no message) or a
-/// rejected one (after a box under caption: "入力された文字列が不正です\n" and
-/// the conversion's message).
-int ReadFieldNumber(const QLineEdit* edit, const QString& caption, double& number);
+/// 0 with the number read from edit times scale (the unit's factor to the
+/// base unit); -1 for an empty text (no message) or a rejected one (after a
+/// box under caption: "入力された文字列が不正です\n" and the conversion's
+/// message). A number that is no longer finite once scaled is rejected with
+/// the message for the text that was typed.
+int ReadFieldNumber(const QLineEdit* edit, const QString& caption, double& number, double scale = 1.0);

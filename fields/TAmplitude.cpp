@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DecimalConversion.h"
 #include "FieldText.h"
 
 namespace {
@@ -45,8 +46,10 @@ int TAmplitude::TransStr()
             value = number > 100.0 ? 1.0 : number * 0.01;
             break;
         case kUnitDecibel:
-            // Clamped to -300 … 0 dB, so the ratio lies between 10^-15 and 1.
-            value = RatioOfDecibel(std::clamp(number, kFloorDecibel, 0.0));
+            // Clamped to 0 dB at the top. The display's floor of -300 dB is
+            // what a ratio of 0 shows, so it (and anything below) reads back
+            // as 0: a silent row must stay silent when its text is read again.
+            value = number <= kFloorDecibel ? 0.0 : RatioOfDecibel(std::min(number, 0.0));
             break;
         default:
             value = number;
@@ -88,21 +91,21 @@ void TAmplitude::Display()
     } else {
         switch (UnitBox->currentIndex()) {
         case kUnitRatio:
-            text = QString::asprintf("%.7lf", Value);
+            text = FormatDecimal("%.7lf", Value);
             MoveBar(LinearBarPosition(Value));
             break;
         case kUnitPercent:
-            text = QString::asprintf("%.5lf", Value * 100.0);
+            text = FormatDecimal("%.5lf", Value * 100.0);
             MoveBar(LinearBarPosition(Value));
             break;
         case kUnitDecibel: {
             const double D = DecibelOfRatio(Value);
-            text = QString::asprintf("%.3lf", D);
+            text = FormatDecimal("%.3lf", D);
             MoveBar(static_cast<int>((D - kFloorDecibel) * (1.0 / kDecibelPerBarStep)));
             break;
         }
         default:
-            text = QString::asprintf("%.3lf", Value);
+            text = FormatDecimal("%.3lf", Value);
             break;
         }
     }

@@ -3,15 +3,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "DecimalConversion.h"
 #include "FieldText.h"
 
 int TFrequency::TransStr()
 {
-    double number = 0.0;
-    const int result = ReadFieldNumber(Edit, QStringLiteral("TFrequency::TransStr"), number);
-    double value = kEmpty;
-    if (result == 0) value = UnitBox->currentIndex() == kUnitKHz ? number * 1000.0 : number;
-    SetValue(value);
+    const double hertzPerUnit = UnitBox->currentIndex() == kUnitKHz ? 1000.0 : 1.0;
+    double hertz = 0.0;
+    const int result = ReadFieldNumber(Edit, QStringLiteral("TFrequency::TransStr"), hertz, hertzPerUnit);
+    SetValue(result == 0 ? hertz : kEmpty);
     return result;
 }
 
@@ -25,8 +25,8 @@ void TFrequency::Display()
 {
     QString text;
     if (Value > 0.0) {
-        text = UnitBox->currentIndex() == kUnitKHz ? QString::asprintf("%.6lf", Value * 0.001)
-                                                   : QString::asprintf("%.3lf", Value);
+        text = UnitBox->currentIndex() == kUnitKHz ? FormatDecimal("%.6lf", Value * 0.001)
+                                                   : FormatDecimal("%.3lf", Value);
     }
     Edit->setText(text);
 }

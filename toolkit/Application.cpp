@@ -1,8 +1,16 @@
 #include "Application.h"
 
+#include <clocale>
+
 #include "HandlerErrors.h"
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Qt has set the C library's locale from the environment. Numbers the
+    // program prints (its diagnostics, its displays) keep a point whatever the
+    // user's locale; reading typed numbers accepts the user's separator anyway.
+    std::setlocale(LC_NUMERIC, "C");
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -2,7 +2,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -56,18 +58,38 @@ QByteArray Canonical(const QString& text, QChar systemSeparator)
     return out;
 }
 
-// strtod in the "C" locale, whatever locale the application runs in.
-double ParseCanonical(const QByteArray& canonical)
+locale_t CLocale()
 {
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    return ::strtod_l(canonical.constData(), nullptr, cLocale);
+    return cLocale;
 }
+
+// strtod in the "C" locale, whatever locale the application runs in.
+double ParseCanonical(const QByteArray& canonical) { return ::strtod_l(canonical.constData(), nullptr, CLocale()); }
 
 }  // namespace
 
-ConversionError::ConversionError(const QString& rejectedText)
-    : std::runtime_error(QStringLiteral("'%1' は浮動小数点数ではありません").arg(rejectedText).toStdString())
+namespace {
+QString ConversionMessage(const QString& rejectedText)
 {
+    return QStringLiteral("'%1' は浮動小数点数ではありません").arg(rejectedText);
+}
+}  // namespace
+
+ConversionError::ConversionError(const QString& rejectedText)
+    : std::runtime_error(ConversionMessage(rejectedText).toStdString()), message_(ConversionMessage(rejectedText))
+{
+}
+
+QString FormatDecimal(const char* format, double value)
+{
+    // The "C" locale for this thread only, just while printing.
+    const locale_t previous = ::uselocale(CLocale());
+    char text[400];  // "%.7lf" of the largest double is 317 characters
+    const int length = std::snprintf(text, sizeof text, format, value);
+    ::uselocale(previous);
+    if (length < 0) return {};
+    return QString::fromLatin1(text, std::min<int>(length, sizeof text - 1));
 }
 
 double TextToFloat(const QString& text)

@@ -9,8 +9,12 @@
 class ConversionError : public std::runtime_error {
 public:
     explicit ConversionError(const QString& rejectedText);
-    /// The message as a QString (what() holds it in UTF-8).
-    QString Message() const { return QString::fromUtf8(what()); }
+    /// The whole message, also when the text holds a NUL character (what()
+    /// holds it in UTF-8 and ends at the first NUL).
+    QString Message() const { return message_; }
+
+private:
+    QString message_;
 };
 
 /// Blanks around, an optional sign, digits with an optional fraction, an
@@ -19,6 +23,11 @@ public:
 /// (always with a point) reads back in every locale. Anything else, and a
 /// number too large for a double, throws ConversionError.
 double TextToFloat(const QString& text);
+
+/// value as the C library's printf writes it with format (one conversion of
+/// a double, such as "%.3lf") in the "C" locale: a point as the separator and
+/// ties rounded exactly as printf does, whatever locale the program runs in.
+QString FormatDecimal(const char* format, double value);
 
 /// A decimal integer (blanks around and a sign allowed), or fallback.
 int TextToIntDef(const QString& text, int fallback);

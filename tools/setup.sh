@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev            # tests and benchmarks
   libsleef-dev                             # vectorized sine for the renderer
   python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
+  locales                                  # a comma locale for the tests (built in the build tree)
   qt6-base-dev qt6-qpa-plugins             # the window (Widgets; offscreen and X11 platforms)
   fonts-ipafont-gothic fonts-noto-cjk      # Japanese gothic fonts for the interface
   libsdl2-dev                              # audio output of the media player

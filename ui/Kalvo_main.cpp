@@ -140,7 +140,7 @@ void TForm1::DispDuration()
 {
     const double seconds = Sine.GetDuration();
     const bool milliseconds = ComboBox_LDisp_Unit->currentIndex() == 1;
-    Edit_LDisp->setText(QString::asprintf("%.3lf", milliseconds ? seconds * 1000.0 : seconds));
+    Edit_LDisp->setText(FormatDecimal("%.3lf", milliseconds ? seconds * 1000.0 : seconds));
 }
 
 void TForm1::ClearAllFreq()

@@ -68,6 +68,9 @@ TEST_F(FrequencyField, TypedTexts)
         {"", 1, -1, -1.0, ""},                  {"0", 0, 0, 0.0, ""},
         {"-5", 0, 0, -5.0, ""},                 {"440.0004", 0, 0, 440.0004, "440.000"},
         {"2.5", 1, 0, 2500.0, "2.500000"},      {"0.0000004", 1, 0, 0.0004, "0.000000"},
+        // Exact ties are rounded as printf rounds them (to even), not away from zero.
+        {"440.0625", 0, 0, 440.0625, "440.062"}, {"440.1875", 0, 0, 440.1875, "440.188"},
+        {"0.0000005", 1, 0, 0.0005, "0.000000"},
     };
     for (const Case& c : cases) {
         Type(QString::fromUtf8(c.text), c.unit);
@@ -90,6 +93,32 @@ TEST_F(FrequencyField, RejectedTextShowsItsMessageAndEmptiesTheRow)
     ASSERT_EQ(messages.shown.size(), 2u);
     EXPECT_EQ(messages.shown[0].first, "TFrequency::TransStr");
     EXPECT_EQ(messages.shown[0].second, kBadNumber.arg("abc"));
+}
+
+TEST_F(FrequencyField, RejectionsNameTheTextAsTyped)
+{
+    const QString withNul = QStringLiteral("12") + QChar(u'\0') + QStringLiteral("34 Hz");
+    struct Case {
+        QString text;
+        int unit;
+    };
+    const Case cases[] = {
+        {"1e306", 1},  // finite as typed, no double once in hertz
+        {"-1e306", 1},
+        {withNul, 0},  // pasted with a NUL inside: the message keeps all of it
+    };
+    for (const Case& c : cases) {
+        messages.shown.clear();
+        field.SetValue(440.0);
+        Type(c.text, c.unit);
+        EXPECT_EQ(field.TransStr(), -1);
+        EXPECT_EQ(field.GetValue(), -1.0);
+        EXPECT_EQ(field.Edit->text(), "") << "nothing shown that the user did not type";
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].second, kBadNumber.arg(c.text));
+    }
+    Type("1e306", 0);
+    EXPECT_EQ(field.TransStr(), 0) << "in hertz the same text is a number";
 }
 
 TEST_F(FrequencyField, UnitSwitchOnlyRedisplays)
@@ -167,7 +196,10 @@ TEST_F(AmplitudeField, TypedTextsInEveryUnit)
         {"-20", 1, 0, -0.2, "", 0},              {"12.345", 1, 0, 0.12345, "12.34500", 12},
         {"-4", 2, 0, std::pow(10.0, -0.2), "-4.000", 98},
         {"-20", 2, 0, 0.1, "-20.000", 93},       {"6", 2, 0, 1.0, "0.000", 100},
-        {"0", 2, 0, 1.0, "0.000", 100},          {"-400", 2, 0, 1e-15, "-300.000", 0},
+        {"0", 2, 0, 1.0, "0.000", 100},          {"-299.999", 2, 0, std::pow(10.0, -14.99995), "-299.999", 0},
+        // The display's floor: what a ratio of 0 shows reads back as 0.
+        {"-300", 2, 0, 0.0, "-300.000", 0},      {"-400", 2, 0, 0.0, "-300.000", 0},
+        {"-0", 0, 0, 0.0, "-0.0000000", 0},
         {"", 0, -1, -1.0, "", 0},                {"", 1, -1, -1.0, "", 0},
         {"", 2, -1, -1.0, "", 0},
     };
@@ -197,6 +229,18 @@ TEST_F(AmplitudeField, RejectedTextInEveryUnit)
         EXPECT_EQ(caption, "TAmplitude::TransStr");
         EXPECT_EQ(text, kBadNumber.arg("1O"));
     }
+}
+
+TEST_F(AmplitudeField, ASilentRowStaysSilentThroughTheDecibelDisplay)
+{
+    // 0 shown in dB, then read back as the settings are collected.
+    SwitchUnit(0);
+    Type("0", 0);
+    ASSERT_EQ(field.TransStr(), 0);
+    SwitchUnit(2);
+    EXPECT_EQ(field.Edit->text(), "-300.000");
+    EXPECT_EQ(field.TransStr(), 0);
+    EXPECT_EQ(field.GetValue(), 0.0);
 }
 
 TEST_F(AmplitudeField, UnitSwitchesKeepTheValue)
