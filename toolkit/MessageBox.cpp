@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -9,6 +10,23 @@ MessageBoxHandler& Handler()
 {
     static MessageBoxHandler handler;
     return handler;
+}
+
+QuestionHandler& Questions()
+{
+    static QuestionHandler handler;
+    return handler;
+}
+
+bool AskDialog(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 void ShowDialog(const QString& caption, const QString& text)
@@ -29,3 +47,10 @@ void ShowMessage(const QString& caption, const QString& text)
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
+
+bool AskYesNo(const QString& caption, const QString& text)
+{
+    return Questions() ? Questions()(caption, text) : AskDialog(caption, text);
+}
+
+void SetQuestionHandler(QuestionHandler handler) { Questions() = std::move(handler); }

@@ -13,3 +13,12 @@ void ShowMessage(const QString& caption, const QString& text);
 
 /// Replaces how messages are shown (tests); an empty handler restores the dialog.
 void SetMessageBoxHandler(MessageBoxHandler handler);
+
+using QuestionHandler = std::function<bool(const QString& caption, const QString& text)>;
+
+/// Asks a yes/no question ("はい" / "いいえ", no preselected answer but "いいえ"
+/// on Escape); true for yes.
+bool AskYesNo(const QString& caption, const QString& text);
+
+/// Replaces how questions are asked (tests); an empty handler restores the dialog.
+void SetQuestionHandler(QuestionHandler handler);

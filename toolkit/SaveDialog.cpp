@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "MessageBox.h"
+
 namespace {
 
 SaveDialogHandler& Handler()
@@ -18,10 +20,11 @@ std::optional<QString> ShowRealDialog(const SaveDialog& settings, QWidget* paren
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(settings.QtFilter());
-    dialog.setDefaultSuffix(settings.DefaultExt);
-    // Qt's own dialog, the same on every desktop (and under a bare X server);
-    // it asks before replacing an existing file.
+    // Qt's own dialog, the same on every desktop (and under a bare X server).
+    // The extension is added, and the question about an existing file asked,
+    // by Execute: both must be about the name that is finally written.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setSizeGripEnabled(true);
     if (!settings.FileName.isEmpty()) {
         const QFileInfo last(settings.FileName);
@@ -46,14 +49,25 @@ QString SaveDialog::QtFilter() const
     return entries.join(";;");
 }
 
+QString SaveDialog::WithDefaultExt(const QString& chosen) const
+{
+    if (DefaultExt.isEmpty() || !QFileInfo(chosen).suffix().isEmpty()) return chosen;
+    // A name ending in its point asked for an extension and got none yet.
+    return chosen.endsWith(u'.') ? chosen + DefaultExt : chosen + u'.' + DefaultExt;
+}
+
 bool SaveDialog::Execute(QWidget* parent)
 {
-    const std::optional<QString> chosen = Handler() ? Handler()(*this) : ShowRealDialog(*this, parent);
-    if (!chosen || chosen->isEmpty()) return false;
-    QString path = *chosen;
-    if (!DefaultExt.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += "." + DefaultExt;
-    FileName = QFileInfo(path).absoluteFilePath();
-    return true;
+    for (;;) {
+        const std::optional<QString> chosen = Handler() ? Handler()(*this) : ShowRealDialog(*this, parent);
+        if (!chosen || chosen->isEmpty()) return false;
+        const QFileInfo path(WithDefaultExt(*chosen));
+        // Offered again, whether the user goes on or goes back to the dialog.
+        FileName = path.absoluteFilePath();
+        if (!path.exists()) return true;
+        const QString question = QStringLiteral("%1 は既に存在します。\n上書きしますか?").arg(path.fileName());
+        if (AskYesNo(QStringLiteral("名前を付けて保存の確認"), question)) return true;
+    }
 }
 
 void SetSaveDialogHandler(SaveDialogHandler handler) { Handler() = std::move(handler); }

@@ -19,14 +19,20 @@ public:
 
     /// Shows the dialog over parent. True with FileName set when the user chose
     /// a name (and confirmed replacing an existing file), false when cancelled.
+    /// A "No" to the question about an existing file shows the dialog again.
     /// The process's current directory is not changed.
     bool Execute(QWidget* parent);
+
+    /// The name that is written for a chosen one: with DefaultExt when it has
+    /// no extension ("tone" and "tone." both become "tone.wav").
+    QString WithDefaultExt(const QString& chosen) const;
 
     /// The Qt form of Filter: "display (pattern)" entries separated by ";;".
     QString QtFilter() const;
 };
 
 /// Answers the dialog instead of showing it (tests): the chosen path, or
-/// nothing for a cancel. An empty handler restores the real dialog.
+/// nothing for a cancel. An empty handler restores the real dialog. The
+/// question about replacing a file goes through AskYesNo (MessageBox.h).
 using SaveDialogHandler = std::function<std::optional<QString>(const SaveDialog& dialog)>;
 void SetSaveDialogHandler(SaveDialogHandler handler);

@@ -153,6 +153,58 @@ TEST(SaveMessages, EveryCodeHasItsMessage)
     EXPECT_EQ(SaveFailureMessage(-5), "データの出力に失敗しました");
 }
 
+TEST(SaveDialogQuestion, IsAboutTheNameThatIsWritten)
+{
+    ScratchDir dir;
+    WriteBytes(dir.Path("old.wav"), "old");
+    const QString root = QString::fromStdString(dir.Root().string()) + "/";
+    struct Case {
+        const char* what;
+        QString typed;
+        std::vector<bool> answers;  // to each question, in order
+        bool confirmed;
+        QString written;
+        int dialogsShown;
+    };
+    const Case cases[] = {
+        {"no extension", "new", {}, true, "new.wav", 1},
+        {"a point and no extension", "new.", {}, true, "new.wav", 1},
+        {"an extension of its own", "new.WAV", {}, true, "new.WAV", 1},
+        {"an existing file reached through the point", "old.", {true}, true, "old.wav", 1},
+        {"an existing file reached without extension", "old", {true}, true, "old.wav", 1},
+        {"no to the question: the dialog again, then cancelled", "old.", {false}, false, "old.wav", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QString> questions;
+        std::vector<QString> offered;
+        SetQuestionHandler([&](const QString& caption, const QString& text) {
+            EXPECT_EQ(caption, "名前を付けて保存の確認");
+            questions.push_back(text);
+            return c.answers.at(questions.size() - 1);
+        });
+        SetSaveDialogHandler([&](const SaveDialog& shown) -> std::optional<QString> {
+            offered.push_back(shown.FileName);
+            if (offered.size() > 1) return std::nullopt;  // the user cancels the second time
+            return root + c.typed;
+        });
+        SaveDialog dialog;
+        dialog.DefaultExt = "wav";
+        EXPECT_EQ(dialog.Execute(nullptr), c.confirmed);
+        EXPECT_EQ(dialog.FileName, root + c.written);
+        EXPECT_EQ(static_cast<int>(offered.size()), c.dialogsShown);
+        if (c.dialogsShown > 1) {
+            EXPECT_EQ(offered[1], root + c.written) << "the name is offered again";
+        }
+        ASSERT_EQ(questions.size(), c.answers.size());
+        for (const QString& question : questions) {
+            EXPECT_EQ(question, c.written + " は既に存在します。\n上書きしますか?");
+        }
+    }
+    SetQuestionHandler({});
+    SetSaveDialogHandler({});
+}
+
 TEST(SaveDialogSettings, FilterAndExtension)
 {
     SaveDialog dialog;

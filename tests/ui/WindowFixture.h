@@ -30,6 +30,10 @@ protected:
             offeredNames.push_back(dialog.FileName);
             return dialogAnswer;
         });
+        SetQuestionHandler([this](const QString&, const QString& text) {
+            questions.push_back(text);
+            return true;
+        });
         form = new TForm1;
         form->show();
         form->activateWindow();
@@ -40,6 +44,7 @@ protected:
         delete form;
         SetMessageBoxHandler({});
         SetSaveDialogHandler({});
+        SetQuestionHandler({});
     }
 
     /// Types text into an edit (replacing what it held) and leaves it with key.
@@ -82,4 +87,5 @@ protected:
     std::vector<std::pair<QString, QString>> shown;
     std::optional<QString> dialogAnswer;
     std::vector<QString> offeredNames;
+    std::vector<QString> questions;  // asked about replacing a file, each answered yes
 };
