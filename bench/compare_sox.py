@@ -4,7 +4,8 @@ harmonics to 4400 Hz, ratio 1, overall amplitude 0.8) with our program's
 renderer and with `sox -n ... synth` in the same run, and prints the ratio of
 the times; then bench/render_compare's figures (the renderer against a
 compute-only floor, and how many samples differ from the reference renderer);
-then the peak memory of a 1 s and a 600 s render.
+then the peak memory of a 1 s and a 600 s render, and of playing a 1 s and a
+600 s sound (through SDL's disk driver into /dev/null, as fast as it goes).
 
     python3 bench/compare_sox.py BUILD_DIR [--repeat N]
 """
@@ -28,10 +29,10 @@ def run(args, output):
     return time.perf_counter() - start
 
 
-def peak_memory_kib(args):
+def peak_memory_kib(args, env=None):
     # GNU time measures the program alone; a child forked from Python would
     # report Python's own memory from before the exec.
-    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + args, check=True,
+    result = subprocess.run(["/usr/bin/time", "-f", "%M"] + args, check=True, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     return int(result.stderr.strip().splitlines()[-1])
 
@@ -69,6 +70,15 @@ def main():
         rss_long = peak_memory_kib(ours(render, a, 600))
         print(f"peak memory: 1 s render {rss_short} KiB, 600 s render {rss_long} KiB, "
               f"difference {rss_long - rss_short} KiB")
+        play = os.path.join(args.build, "bench", "play_file")
+        if os.path.exists(play):
+            env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null", SDL_DISKAUDIODELAY="0")
+            peaks = {}
+            for seconds in (1, 600):
+                subprocess.run(ours(render, a, seconds), check=True, stdout=subprocess.DEVNULL)
+                peaks[seconds] = peak_memory_kib([play, a], env)
+            print(f"peak memory: playing 1 s {peaks[1]} KiB, playing 600 s {peaks[600]} KiB, "
+                  f"difference {peaks[600] - peaks[1]} KiB")
 
 
 if __name__ == "__main__":

@@ -6,9 +6,9 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cstring>
+#include <string>
 
+#include "AudioFeed.h"
 #include "HandlerErrors.h"
 
 namespace {
@@ -16,26 +16,10 @@ namespace {
 constexpr int kDeviceFailed = 1;  // the code of every failed device command
 constexpr Uint16 kBufferFrames = 1024;
 
-// The audio thread's only work: copy from the prepared buffer, silence after its end.
+// The audio thread's only work: copy from the feed's prepared blocks.
 void SDLCALL FillAudio(void* userdata, Uint8* stream, int len)
 {
-    auto* b = static_cast<MediaPlayer::Buffer*>(userdata);
-    const Uint32 wanted = static_cast<Uint32>(len);
-    const Uint32 copied = std::min(wanted, b->length - b->position);
-    std::memcpy(stream, b->data + b->position, copied);
-    b->position += copied;
-    if (copied < wanted) {
-        std::memset(stream + copied, b->silence, wanted - copied);
-        b->ended = true;
-    }
-}
-
-bool AudioReady(const char** failure)
-{
-    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
-    *failure = SDL_GetError();
-    return false;
+    static_cast<AudioFeed*>(userdata)->Fill(stream, static_cast<std::size_t>(len));
 }
 
 }  // namespace
@@ -58,7 +42,6 @@ MediaPlayer::MediaPlayer(QWidget* parent, const QRect& geometry) : QWidget(paren
     }
 }
 
-MediaPlayer::~MediaPlayer() { Close(); }
 
 void MediaPlayer::Clicked(MPBtnType button)
 {
@@ -80,42 +63,47 @@ void MediaPlayer::Clicked(MPBtnType button)
     });
 }
 
-void MediaPlayer::Fail(int code, const char* deviceText)
+MediaPlayer::~MediaPlayer()
+{
+    Close();
+    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MediaPlayer::Fail(int code, const std::string& deviceText)
 {
     error_ = code;
-    const QString text = deviceText != nullptr && *deviceText != '\0' ? QString::fromUtf8(deviceText)
-                                                                      : QStringLiteral("原因不明のエラー");
+    const QString text = !deviceText.empty() ? QString::fromStdString(deviceText) : QStringLiteral("原因不明のエラー");
     throw ToolkitError(text);
 }
 
 void MediaPlayer::Open()
 {
     Close();
-    const char* failure = nullptr;
-    if (!AudioReady(&failure)) Fail(kDeviceFailed, failure);
-
-    SDL_AudioSpec file{};
-    Uint8* data = nullptr;
-    Uint32 length = 0;
-    if (SDL_LoadWAV(QFile::encodeName(FileName).constData(), &file, &data, &length) == nullptr) {
-        Fail(kDeviceFailed, SDL_GetError());
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) Fail(kDeviceFailed, SDL_GetError());
+        audioStarted_ = true;
     }
-    buffer_ = Buffer{data, length, 0, file.silence, false};
 
-    SDL_AudioSpec wanted = file;
+    // The end is noticed on the feeder thread; the device is paused from here.
+    auto feed = std::make_unique<AudioFeed>(
+        [this] { QMetaObject::invokeMethod(this, [this] { PauseAtEnd(); }, Qt::QueuedConnection); });
+    std::string failure;
+    if (!feed->Open(QFile::encodeName(FileName).toStdString(), failure)) Fail(kDeviceFailed, failure);
+
+    const WaveFormat& format = feed->Format();
+    SDL_AudioSpec wanted{};
+    wanted.freq = static_cast<int>(format.rate);
+    wanted.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    wanted.channels = static_cast<Uint8>(format.channels);
     wanted.samples = kBufferFrames;
     wanted.callback = FillAudio;
-    wanted.userdata = &buffer_;
+    wanted.userdata = feed.get();
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware takes, so the
     // callback always hands over the file's own bytes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device_ == 0) {
-        const QByteArray text = SDL_GetError();
-        SDL_FreeWAV(buffer_.data);
-        buffer_ = Buffer{};
-        Fail(kDeviceFailed, text.constData());
-    }
+    if (device_ == 0) Fail(kDeviceFailed, SDL_GetError());
+    feed_ = std::move(feed);
     paused_ = false;
     error_ = 0;
 }
@@ -125,10 +113,16 @@ void MediaPlayer::Close()
     if (device_ == 0) return;
     SDL_CloseAudioDevice(device_);  // returns once the audio thread has stopped
     device_ = 0;
-    SDL_FreeWAV(buffer_.data);
-    buffer_ = Buffer{};
+    feed_.reset();
     paused_ = false;
     error_ = 0;
+}
+
+void MediaPlayer::PauseAtEnd()
+{
+    // Nothing more to play: the device stops asking for sound. A Play since
+    // the end was reported has started the sound again and is left alone.
+    if (device_ != 0 && !paused_ && feed_->Ended()) SDL_PauseAudioDevice(device_, 1);
 }
 
 void MediaPlayer::RequireOpen() const
@@ -139,10 +133,10 @@ void MediaPlayer::RequireOpen() const
 void MediaPlayer::Play()
 {
     RequireOpen();
-    SDL_LockAudioDevice(device_);
-    if (AutoRewind && buffer_.position >= buffer_.length) buffer_.position = 0;
-    buffer_.ended = buffer_.position >= buffer_.length;
-    SDL_UnlockAudioDevice(device_);
+    if (AutoRewind && feed_->Ended()) {
+        SDL_PauseAudioDevice(device_, 1);
+        feed_->Seek(0);
+    }
     SDL_PauseAudioDevice(device_, 0);
     paused_ = false;
     error_ = 0;
@@ -170,10 +164,7 @@ void MediaPlayer::Stop()
 {
     RequireOpen();
     SDL_PauseAudioDevice(device_, 1);
-    SDL_LockAudioDevice(device_);
-    buffer_.position = 0;
-    buffer_.ended = false;
-    SDL_UnlockAudioDevice(device_);
+    feed_->Seek(0);
     paused_ = false;
     error_ = 0;
 }
@@ -182,18 +173,15 @@ MediaPlayer::Mode MediaPlayer::CurrentMode() const
 {
     if (device_ == 0) return Mode::NotOpen;
     if (paused_) return Mode::Paused;
-    if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING) return Mode::Stopped;
-    SDL_LockAudioDevice(device_);
-    const bool ended = buffer_.ended;
-    SDL_UnlockAudioDevice(device_);
-    return ended ? Mode::Stopped : Mode::Playing;
+    if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING || feed_->Ended()) return Mode::Stopped;
+    return Mode::Playing;
 }
 
-std::uint32_t MediaPlayer::Position() const
+std::uint32_t MediaPlayer::Position() const { return device_ == 0 ? 0 : feed_->Position(); }
+
+std::uint32_t MediaPlayer::Length() const { return device_ == 0 ? 0 : feed_->Length(); }
+
+bool MediaPlayer::DeviceRunning() const
 {
-    if (device_ == 0) return 0;
-    SDL_LockAudioDevice(device_);
-    const std::uint32_t position = buffer_.position;
-    SDL_UnlockAudioDevice(device_);
-    return position;
+    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
 }

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class AudioFeed;
 class QToolButton;
 
 class MediaPlayer : public QWidget {
@@ -44,30 +46,24 @@ public:
     Mode CurrentMode() const;
     /// Bytes of the file handed to the device so far, and the file's data length.
     std::uint32_t Position() const;
-    std::uint32_t Length() const { return buffer_.length; }
+    std::uint32_t Length() const;
+    /// Whether the device is asking for sound (it is paused at the end).
+    bool DeviceRunning() const;
 
     void OnClick(ClickEvent handler) { onClick_ = std::move(handler); }
     QToolButton* Button(MPBtnType button) const { return buttons_[button]; }
 
-    /// What the audio callback reads; shared with SDL's audio thread and
-    /// touched by this thread only under the device's lock.
-    struct Buffer {
-        std::uint8_t* data = nullptr;
-        std::uint32_t length = 0;
-        std::uint32_t position = 0;
-        std::uint8_t silence = 0;
-        bool ended = false;
-    };
-
 private:
     void Clicked(MPBtnType button);
     void RequireOpen() const;
-    [[noreturn]] void Fail(int code, const char* deviceText);
+    [[noreturn]] void Fail(int code, const std::string& deviceText);
+    void PauseAtEnd();
 
     QToolButton* buttons_[3] = {};
     ClickEvent onClick_;
     std::uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when nothing is open
-    Buffer buffer_;
+    std::unique_ptr<AudioFeed> feed_;  // the open file, streamed to the device
     bool paused_ = false;
+    bool audioStarted_ = false;  // this player started SDL's audio and stops it when destroyed
     int error_ = 0;
 };

@@ -62,7 +62,7 @@ TForm1::~TForm1()
     handlersEnabled_ = false;
     // Normally done by FormClose; also when the window goes without being closed.
     MediaPlayer1->Close();
-    DeleteTempFile();
+    DeleteTempFiles();
 }
 
 void TForm1::BindAllRows()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QChar>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -176,11 +177,15 @@ private:
     NotifyEvent Handler(void (TForm1::*method)(QObject*));
     KeyPressEvent Handler(void (TForm1::*method)(QObject*, QChar));
 
-    void DeleteTempFile();
+    /// Deletes the temporary file written last, and tries again every earlier
+    /// one that could not be deleted (its directory refused, say).
+    void DeleteTempFiles();
 
     bool handlersEnabled_ = true;
     /// Full path of the temporary file written last; empty when there is none.
     QString tempFilePath_;
+    /// Full paths of earlier temporary files still on disk.
+    QStringList undeletedTempFiles_;
 };
 
 /// "kalvo_temp" + yyyymmddhhmmss + milliseconds (at least two digits) + ".wav".

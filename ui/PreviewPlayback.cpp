@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "HandlerErrors.h"
 #include "Kalvo_main.h"
@@ -34,13 +35,18 @@ void TForm1::MediaPlayer1Click(QObject*, MediaPlayer::MPBtnType Button, bool& Do
     }
 }
 
-void TForm1::DeleteTempFile()
+void TForm1::DeleteTempFiles()
 {
     // By the full path remembered when it was written: a later change of the
-    // current directory, or a failed open, must not leave the file behind.
-    if (tempFilePath_.isEmpty()) return;
-    QFile::remove(tempFilePath_);
+    // current directory, or a failed open, must not leave the file behind;
+    // neither must a directory that refused the deletion for a while.
+    if (!tempFilePath_.isEmpty()) undeletedTempFiles_.append(tempFilePath_);
     tempFilePath_.clear();
+    QStringList stillThere;
+    for (const QString& path : std::as_const(undeletedTempFiles_)) {
+        if (!QFile::remove(path) && QFileInfo::exists(path)) stillThere.append(path);
+    }
+    undeletedTempFiles_ = stillThere;
 }
 
 int TForm1::MakeTempFile()
@@ -53,7 +59,7 @@ int TForm1::MakeTempFile()
     if (Sine.IsSame(TempSine)) return 1;  // the open file already holds this sound
 
     MediaPlayer1->Close();
-    DeleteTempFile();
+    DeleteTempFiles();
     TempSine.CopyFrom(Sine);
     const QString path = QDir::current().absoluteFilePath(name);
     if (TempSine.WritetoWAVEFile(QFile::encodeName(path).constData()) < 0) {
@@ -70,7 +76,7 @@ int TForm1::MakeTempFile()
 void TForm1::FormClose(QObject*)
 {
     MediaPlayer1->Close();
-    DeleteTempFile();
+    DeleteTempFiles();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+#include <unistd.h>
+
 #include "../engine/TestFiles.h"
+#include "AudioFeed.h"
 #include "HandlerErrors.h"
 #include "MediaPlayer.h"
 #include "MessageBox.h"
@@ -65,11 +69,11 @@ protected:
     }
     void TearDown() override { delete player; }
 
-    /// A 1000 Hz tone at 8000 Hz, 16 bits, written by our renderer.
-    QString WriteTone(double seconds)
+    /// A 1000 Hz tone at rate (8000 Hz unless given), 16 bits, written by our renderer.
+    QString WriteTone(double seconds, std::uint32_t rate = 8000)
     {
         SynSine set;
-        set.AllocSynSine(8000, 16, seconds, 1, true);
+        set.AllocSynSine(rate, 16, seconds, 1, true);
         set.SetFrequency(0, 1000.0);
         set.SetAmplitude(0, 1.0);
         const auto path = dir.Path("tone.wav");
@@ -103,6 +107,68 @@ TEST_F(Player, DeviceReceivesTheFileSamples)
     EXPECT_EQ(played, toneSamples);
 }
 
+TEST_F(Player, ASoundLongerThanWhatIsReadAheadPlaysWhole)
+{
+    // 3 s at 48 kHz, 16 bits: 288 000 bytes, more than the blocks read ahead.
+    player->FileName = WriteTone(3.0, 48000);
+    ASSERT_GT(toneSamples.size() * 2, AudioFeed::kBlocks * AudioFeed::kBlockBytes);
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15000ms));
+    player->Close();
+    const auto received = Received(raw);
+    const std::size_t start = StartOf(received);
+    ASSERT_LE(start + toneSamples.size(), received.size());
+    EXPECT_TRUE(std::equal(toneSamples.begin(), toneSamples.end(), received.begin() + start));
+}
+
+TEST_F(Player, AnEmptySoundPlaysNothingAndEnds)
+{
+    player->FileName = WriteTone(0.00001);
+    ASSERT_TRUE(toneSamples.empty());
+    player->Open();
+    EXPECT_EQ(player->Length(), 0u);
+    player->Play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->DeviceRunning(); }, 5000)) << "paused at its end";
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
+    EXPECT_EQ(player->Position(), 0u);
+    player->Play();  // again: the same, cleanly
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->DeviceRunning(); }, 5000));
+}
+
+TEST_F(Player, AReadErrorEndsTheSoundWhereReadingStopped)
+{
+    // 5 s at 48 kHz (480 000 bytes), cut short under the open player: what was
+    // read ahead plays, then the sound ends and the device is paused.
+    const QString path = WriteTone(5.0, 48000);
+    player->FileName = path;
+    player->Open();
+    ASSERT_EQ(::truncate(path.toLocal8Bit().constData(), 44 + 100), 0);
+    player->Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->DeviceRunning(); }, 15000));
+    EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
+    const std::uint32_t played = player->Position();
+    EXPECT_GT(played, 0u);
+    EXPECT_LE(played, AudioFeed::kBlocks * AudioFeed::kBlockBytes);
+    player->Close();
+
+    const auto received = Received(raw);
+    const std::size_t start = StartOf(received);
+    ASSERT_LE(start + played / 2, received.size());
+    EXPECT_TRUE(std::equal(toneSamples.begin(), toneSamples.begin() + played / 2, received.begin() + start))
+        << "what was played is the file's beginning";
+}
+
+TEST_F(Player, TheAudioSubsystemEndsWithThePlayer)
+{
+    player->FileName = WriteTone(0.05);
+    player->Open();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    delete player;
+    player = nullptr;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 TEST_F(Player, PauseTwiceResumes)
 {
     player->FileName = WriteTone(2.0);
@@ -130,6 +196,8 @@ TEST_F(Player, PlayAfterTheEndStartsAgain)
     player->Play();
     ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
     EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->DeviceRunning(); }, 5000))
+        << "the device is paused, not fed silence";
     player->Pause();  // nothing to pause at the end
     EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
     player->Play();

@@ -8,41 +8,9 @@
 
 #include <thread>
 
-#include "../engine/TestFiles.h"
-#include "WindowFixture.h"
+#include "PlaybackFixture.h"
 
 namespace {
-
-class PlaybackTest : public WindowTest {
-protected:
-    void SetUp() override
-    {
-        ::setenv("SDL_AUDIODRIVER", "disk", 1);
-        ::setenv("SDL_DISKAUDIOFILE", dir.Path("received.raw").c_str(), 1);
-        previous = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(work.Root().string()));
-        WindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        WindowTest::TearDown();
-        QDir::setCurrent(previous);
-    }
-    void Press(MediaPlayer::MPBtnType button) { Click(form->MediaPlayer1->Button(button)); }
-    /// The temporary files in the working directory.
-    std::vector<std::string> TempFiles() const
-    {
-        std::vector<std::string> names;
-        for (const auto& name : work.Entries()) {
-            if (name.rfind("kalvo_temp", 0) == 0) names.push_back(name);
-        }
-        return names;
-    }
-
-    ScratchDir dir;   // the audio driver's output
-    ScratchDir work;  // the program's current directory
-    QString previous;
-};
 
 TEST(TempFileName, DateAndTimeDigits)
 {
@@ -114,6 +82,21 @@ TEST_F(PlaybackTest, FailedWriteShowsItsMessageAndEmptiesTheCopy)
     EXPECT_EQ(shown[0].second, "一時ファイルを作成できませんでした");
     EXPECT_EQ(form->TempSine.GetnSig(), 0u);
     EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::NotOpen);
+}
+
+TEST_F(PlaybackTest, AnEmptySoundPlaysNothingCleanly)
+{
+    EnterRow(1, "1000", "1");
+    TypeInto(form->Edit_LDisp, "0.00001");  // less than one sample at 11025 Hz
+    Press(MediaPlayer::btPlay);
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(form->Sine.SampleCount(), 0u);
+    ASSERT_EQ(TempFiles().size(), 1u);
+    EXPECT_EQ(form->MediaPlayer1->Length(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->MediaPlayer1->DeviceRunning(); }, 5000));
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Stopped);
+    form->close();
+    EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(PlaybackTest, PauseOrStopBeforeAnyPlay)
