@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 #include "HandlerErrors.h"
 #include "Kalvo_main.h"
@@ -79,8 +80,13 @@ void TForm1::FormClose(QObject*)
     DeleteTempFiles();
 }
 
+// Off unless asked for (QT_LOGGING_RULES="kalvo.window.debug=true"): the
+// end-to-end tests confirm with it that every close request arrived.
+Q_LOGGING_CATEGORY(lcWindow, "kalvo.window", QtInfoMsg)
+
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    qCDebug(lcWindow, "close requested");
     if (handlersEnabled_) CallHandler([this] { FormClose(this); });
     event->accept();
 }

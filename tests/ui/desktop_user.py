@@ -1,12 +1,20 @@
-"""Acting as a user on a real X display (Xvfb): find the program's window, click
-at a point of it, type, press keys, and close it as a window manager would.
-Uses xdotool for input and python-xlib for the close request."""
-import subprocess
+"""Acting as a user on a real X display (Xvfb): find the program's windows,
+click at a point of one, type, press keys, and close it as a window manager
+would. Every input goes through one connection with the XTEST extension, and
+every action ends with a round trip to the server (sync), so a request is
+known to have reached the server before the next step; nothing waits for a
+fixed time, everything waits for what it can observe, with a deadline."""
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, XK, display, protocol
+from Xlib.ext import xtest
 
 WINDOW_TITLE = "正弦波の合成－Synthesize Sine"
+SAVE_QUESTION_TITLE = "名前を付けて保存の確認"
+# The program logs each close request it receives when this rule is set, so a
+# test tells a request that never arrived from a program that did not exit.
+CLOSE_LOG_RULE = "kalvo.window.debug=true"
+CLOSE_LOGGED = "kalvo.window: close requested"
 
 # Client-area points inside the controls, from the window's pixel layout.
 EDIT_SIG01_FREQ = (282 + 36 + 30, 4 + 30 + 10)
@@ -16,70 +24,161 @@ BUTTON_SAVETOFILE = (100 + 44, 380 + 12)
 PLAY_BUTTON = (8 + 14, 375 + 15)
 
 
-def xdotool(*args):
-    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
-
-
 def wait_for(condition, timeout, what):
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
+    while True:
         result = condition()
         if result:
             return result
-        time.sleep(0.1)
-    raise AssertionError(f"timed out waiting for {what}")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
 
 
-def find_window(title, timeout=15.0):
-    def search():
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
-                               capture_output=True, text=True).stdout.split()
-        return found[-1] if found else None
-    return wait_for(search, timeout, f"window '{title}'")
+class Desktop:
+    """One connection to the X server for everything the user does."""
+
+    def __init__(self):
+        self.display = display.Display()
+        self.root = self.display.screen().root
+        self.net_wm_name = self.display.intern_atom("_NET_WM_NAME")
+        self.utf8 = self.display.intern_atom("UTF8_STRING")
+        self.wm_protocols = self.display.intern_atom("WM_PROTOCOLS")
+        self.wm_delete = self.display.intern_atom("WM_DELETE_WINDOW")
+
+    def close(self):
+        self.display.close()
+
+    def _title(self, window):
+        try:
+            prop = window.get_full_property(self.net_wm_name, self.utf8)
+            if prop is not None:
+                value = prop.value
+                return value.decode("utf-8", "replace") if isinstance(value, bytes) else str(value)
+            return window.get_wm_name() or ""
+        except Exception:  # the window went away while we looked
+            return ""
+
+    def _viewable_titled(self, predicate):
+        found = []
+        for window in self.root.query_tree().children:
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+            except Exception:
+                continue
+            if predicate(self._title(window)):
+                found.append(window)
+        return found
+
+    def find_window(self, predicate, timeout=15.0, what="a window"):
+        """The newest viewable top-level window whose title satisfies predicate."""
+        return Window(self, wait_for(lambda: (self._viewable_titled(predicate) or [None])[-1], timeout, what))
+
+    def find_titled(self, title, timeout=15.0):
+        return self.find_window(lambda t: t == title, timeout, f"window '{title}'")
+
+    def wait_gone(self, window, timeout=15.0):
+        wait_for(lambda: window.window not in self._viewable_titled(lambda t: True), timeout,
+                 f"window {window.window.id:#x} to close")
+
+    def _sync(self):
+        self.display.sync()
+
+    def move_to(self, x, y):
+        xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
+        self._sync()
+
+    def click_at(self, x, y):
+        self.move_to(x, y)
+        xtest.fake_input(self.display, X.ButtonPress, 1)
+        xtest.fake_input(self.display, X.ButtonRelease, 1)
+        self._sync()
+
+    def _keycode(self, keysym):
+        """The keycode of keysym and whether Shift is needed for it."""
+        for keycode, index in self.display.keysym_to_keycodes(keysym):
+            if index in (0, 1):
+                return keycode, index == 1
+        raise AssertionError(f"no key for keysym {keysym:#x}")
+
+    def _press(self, keysym, modifiers=()):
+        keycode, shifted = self._keycode(keysym)
+        held = [self._keycode(XK.string_to_keysym(m))[0] for m in modifiers]
+        if shifted:
+            held.append(self._keycode(XK.XK_Shift_L)[0])
+        for code in held:
+            xtest.fake_input(self.display, X.KeyPress, code)
+        xtest.fake_input(self.display, X.KeyPress, keycode)
+        xtest.fake_input(self.display, X.KeyRelease, keycode)
+        for code in reversed(held):
+            xtest.fake_input(self.display, X.KeyRelease, code)
+
+    def key(self, combination):
+        """Presses a key, with modifiers: "Tab", "Return", "ctrl+a", "alt+y"."""
+        *modifiers, name = combination.split("+")
+        names = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L"}
+        self._press(XK.string_to_keysym(name), [names[m] for m in modifiers])
+        self._sync()
+
+    def type_text(self, text):
+        for char in text:
+            # Printable Latin-1 characters are their own keysyms.
+            self._press(ord(char))
+        self._sync()
+
+    def wait_for_focus(self, window, timeout=15.0):
+        """Until keys go to window: it has the input focus (Qt gives it to a
+        window it activates)."""
+        def focused():
+            focus = self.display.get_input_focus().focus
+            if focus == X.PointerRoot:  # keys go to the window under the pointer
+                return self.root.query_pointer().child == window.window
+            if isinstance(focus, int):
+                return False
+            while focus is not None and focus.id != self.root.id:
+                if focus.id == window.window.id:
+                    return True
+                focus = focus.query_tree().parent
+            return False
+        wait_for(focused, timeout, f"the focus in window {window.window.id:#x}")
+
+    def request_close(self, window):
+        """Asks the window to close (WM_DELETE_WINDOW), as the frame's close button does."""
+        event = protocol.event.ClientMessage(window=window.window, client_type=self.wm_protocols,
+                                             data=(32, [self.wm_delete, X.CurrentTime, 0, 0, 0]))
+        window.window.send_event(event, event_mask=X.NoEventMask)
+        self._sync()
 
 
 class Window:
-    def __init__(self, window_id):
-        self.id = window_id
+    def __init__(self, desktop, window):
+        self.desktop = desktop
+        self.window = window
 
     def origin(self):
-        values = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", self.id).split())
-        return int(values["X"]), int(values["Y"])
+        position = self.window.translate_coords(self.desktop.root, 0, 0)
+        return -position.x, -position.y
 
     def click(self, x, y):
         """Clicks at (x, y) of the window's client area."""
         left, top = self.origin()
-        xdotool("mousemove", "--sync", left + x, top + y)
-        xdotool("click", "1")
-        time.sleep(0.2)
+        self.desktop.click_at(left + x, top + y)
+
+    def point_into(self):
+        left, top = self.origin()
+        self.desktop.move_to(left + 20, top + 20)
 
     def close(self):
-        """Asks the window to close (WM_DELETE_WINDOW), as the frame's close button does."""
-        d = display.Display()
-        window = d.create_resource_object("window", int(self.id))
-        protocols = d.intern_atom("WM_PROTOCOLS")
-        delete = d.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event, event_mask=X.NoEventMask)
-        d.flush()
-        d.close()
-
-
-def type_text(text):
-    xdotool("type", "--delay", "30", text)
-    time.sleep(0.2)
-
-
-def key(*names):
-    xdotool("key", "--delay", "50", *names)
-    time.sleep(0.2)
+        self.desktop.request_close(self)
 
 
 def enter_first_row(window, frequency, amplitude):
     """Types the first signal row's frequency and amplitude, leaving each with Tab."""
+    desktop = window.desktop
     window.click(*EDIT_SIG01_FREQ)
-    type_text(frequency)
-    key("Tab")
+    desktop.type_text(frequency)
+    desktop.key("Tab")
     window.click(*EDIT_SIG01_AMP)
-    type_text(amplitude)
-    key("Tab")
+    desktop.type_text(amplitude)
+    desktop.key("Tab")

@@ -10,53 +10,74 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-from desktop_user import PLAY_BUTTON, WINDOW_TITLE, Window, enter_first_row, find_window, wait_for  # noqa: E402
+from desktop_user import (CLOSE_LOG_RULE, CLOSE_LOGGED, PLAY_BUTTON, WINDOW_TITLE, Desktop,  # noqa: E402
+                          enter_first_row, wait_for)
 from wave_expectations import expected_samples  # noqa: E402
 
 KALVO = sys.argv.pop(1)
 
 
+def received_samples(path):
+    """16-bit samples the audio driver has written so far."""
+    if not os.path.exists(path):
+        return []
+    with open(path, "rb") as f:
+        raw = f.read()
+    return [int.from_bytes(raw[i:i + 2], "little", signed=True) for i in range(0, len(raw) - 1, 2)]
+
+
+def tone_start(samples):
+    """Silence until play; the tone starts at 0 and its second sample is not 0."""
+    return next((i - 1 for i, s in enumerate(samples) if s != 0), None)
+
+
 class PlayAsAUser(unittest.TestCase):
     def test_play_then_close(self):
+        want = expected_samples(11025, 16, 0.5, 0.8, [(1000.0, 1.0, False)])
         with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as audio, \
                 tempfile.TemporaryFile() as output:
             received = os.path.join(audio, "received.raw")
-            env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=received)
+            env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=received,
+                       QT_LOGGING_RULES=CLOSE_LOG_RULE)
             env.pop("QT_QPA_PLATFORM", None)
             program = subprocess.Popen([KALVO], cwd=work, env=env, stdout=output, stderr=subprocess.STDOUT)
+            desktop = Desktop()
             try:
-                window = Window(find_window(WINDOW_TITLE))
-                time.sleep(0.5)
+                window = desktop.find_titled(WINDOW_TITLE)
                 enter_first_row(window, "1000", "1")
                 window.click(*PLAY_BUTTON)
-                temp = wait_for(lambda: [n for n in os.listdir(work) if n.startswith("kalvo_temp")], 10,
+                temp = wait_for(lambda: [n for n in os.listdir(work) if n.startswith("kalvo_temp")], 15,
                                 "the temporary file")
                 self.assertEqual(len(temp), 1)
                 self.assertTrue(temp[0].endswith(".wav"))
-                time.sleep(1.5)  # the 0.5 s tone plays in real time
+
+                def whole_tone_received():
+                    samples = received_samples(received)
+                    start = tone_start(samples)
+                    return start is not None and len(samples) >= start + len(want)
+                # The 0.5 s tone plays in real time.
+                wait_for(whole_tone_received, 30, "the whole tone at the audio driver")
                 window.close()
-                code = program.wait(timeout=15)
+                code = program.wait(timeout=30)
             finally:
                 if program.poll() is None:
                     program.kill()
                     program.wait()
+                desktop.close()
             output.seek(0)
-            self.assertEqual(code, 0, output.read().decode(errors="replace"))
+            log = output.read().decode(errors="replace")
+            self.assertEqual(code, 0, log)
+            self.assertEqual(log.count(CLOSE_LOGGED), 1, log)
             self.assertEqual(os.listdir(work), [], "no temporary file survives the close")
 
-            with open(received, "rb") as f:
-                raw = f.read()
-            got = [int.from_bytes(raw[i:i + 2], "little", signed=True) for i in range(0, len(raw) - 1, 2)]
-            want = expected_samples(11025, 16, 0.5, 0.8, [(1000.0, 1.0, False)])
-            # Silence until play; the tone starts at 0 and its second sample is not 0.
-            start = next(i for i, s in enumerate(got) if s != 0) - 1
-            self.assertEqual(got[start:start + len(want)], want)
+            samples = received_samples(received)
+            start = tone_start(samples)
+            self.assertEqual(samples[start:start + len(want)], want)
 
 
 if __name__ == "__main__":
