@@ -86,6 +86,7 @@ int CreateTemporary(const std::string& directory, std::string& name)
 
 // Removes this user's temporary files that a killed render left in directory:
 // only those nobody holds locked and that have not been written for a while.
+// Allocates nothing, so the directory is always closed again.
 void RemoveStaleTemporaries(const std::string& directory)
 {
     DIR* entries = ::opendir(directory.c_str());
@@ -118,16 +119,34 @@ void SyncDirectory(const std::string& directory)
 
 bool IsNoSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
+// A descriptor closed on every way out of Open, an exception included, unless released.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release()
+    {
+        const int f = fd;
+        fd = -1;
+        return f;
+    }
+};
+
 }  // namespace
 
-bool ReplacingFile::IsTemporaryName(const std::string& name)
+bool ReplacingFile::IsTemporaryName(std::string_view name) noexcept
 {
-    const std::string prefix = kTemporaryPrefix;
-    const std::string suffix = kTemporarySuffix;
-    if (name.size() != prefix.size() + kRandomLength + suffix.size()) return false;
-    if (name.compare(0, prefix.size(), prefix) != 0) return false;
-    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return false;
-    return name.find_first_not_of(kRandomAlphabet, prefix.size()) == name.size() - suffix.size();
+    constexpr std::string_view prefix = kTemporaryPrefix;
+    constexpr std::string_view suffix = kTemporarySuffix;
+    return name.size() == prefix.size() + kRandomLength + suffix.size() && name.starts_with(prefix) &&
+           name.ends_with(suffix) &&
+           name.find_first_not_of(kRandomAlphabet, prefix.size()) == name.size() - suffix.size();
 }
 
 ReplacingFile::~ReplacingFile() { Abandon(); }
@@ -141,6 +160,7 @@ ReplacingFile::OpenResult ReplacingFile::Open(const char* target, std::uint64_t 
     if (target == nullptr || *target == '\0') return OpenResult::CannotOpen;
     target_ = FollowLinks(target);
     if (target_.empty()) return OpenResult::CannotOpen;
+    const std::string directory = DirectoryOf(target_);
 
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
@@ -152,51 +172,48 @@ ReplacingFile::OpenResult ReplacingFile::Open(const char* target, std::uint64_t 
 
     // An existing file must be one this process may write, as for fopen; the
     // descriptor serves if it has to be written in place.
-    int existingFd = -1;
+    Descriptor existingFd;
     if (exists) {
-        existingFd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (existingFd < 0) return OpenResult::CannotOpen;
+        existingFd.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (existingFd.fd < 0) return OpenResult::CannotOpen;
     }
 
-    const int fd = CreateTemporary(DirectoryOf(target_), temporary_);
-    if (fd < 0) {
+    Descriptor fd(CreateTemporary(directory, temporary_));
+    if (fd.fd < 0) {
         // The directory takes no new file; an existing file can still be rewritten.
         if (!exists) return OpenResult::CannotOpen;
-        return OpenInPlace(existingFd, finalSize);
+        return OpenInPlace(existingFd.Release(), finalSize);
     }
     if (exists) {
         // The new file takes the old one's owner and mode. Where the owner
         // cannot be kept (another user's file), the file is rewritten in place
         // as fopen would; in a sticky directory the rename would be refused anyway.
         struct stat fresh {};
-        const bool ownerKept = ::fstat(fd, &fresh) == 0 &&
+        const bool ownerKept = ::fstat(fd.fd, &fresh) == 0 &&
                                ((fresh.st_uid == existing.st_uid && fresh.st_gid == existing.st_gid) ||
-                                ::fchown(fd, existing.st_uid, existing.st_gid) == 0);
+                                ::fchown(fd.fd, existing.st_uid, existing.st_gid) == 0);
         if (!ownerKept) {
-            ::close(fd);
             ::unlink(temporary_.c_str());
             temporary_.clear();
-            return OpenInPlace(existingFd, finalSize);
+            return OpenInPlace(existingFd.Release(), finalSize);
         }
-        ::fchmod(fd, existing.st_mode & 07777);
-        ::close(existingFd);
+        ::fchmod(fd.fd, existing.st_mode & 07777);
     }
-    RemoveStaleTemporaries(DirectoryOf(target_));
+    RemoveStaleTemporaries(directory);
     replacing_ = exists;
-    const int reserved = finalSize > 0 ? ::posix_fallocate(fd, 0, static_cast<off_t>(finalSize)) : 0;
+    const int reserved = finalSize > 0 ? ::posix_fallocate(fd.fd, 0, static_cast<off_t>(finalSize)) : 0;
     if (IsNoSpace(reserved)) {
-        ::close(fd);
         ::unlink(temporary_.c_str());
         temporary_.clear();
         return OpenResult::NoSpace;
     }
-    stream_ = ::fdopen(fd, "wb");
+    stream_ = ::fdopen(fd.fd, "wb");
     if (stream_ == nullptr) {
-        ::close(fd);
         ::unlink(temporary_.c_str());
         temporary_.clear();
         return OpenResult::CannotOpen;
     }
+    fd.Release();  // the stream owns it now
     return OpenResult::Opened;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 class ReplacingFile {
 public:
@@ -48,7 +49,7 @@ public:
     void Abandon();
 
     /// Whether name has the form of this class's hidden temporary files.
-    static bool IsTemporaryName(const std::string& name);
+    static bool IsTemporaryName(std::string_view name) noexcept;
 
 private:
     OpenResult OpenInPlace(int fd, std::uint64_t finalSize);
