@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins             # the window (Widgets; offscreen and X11 platforms)
   fonts-ipafont-gothic fonts-noto-cjk      # Japanese gothic fonts for the interface
   libsdl2-dev                              # audio output of the media player
-  xvfb xauth xdotool python3-xlib          # running the real program on a virtual screen in tests
+  xvfb xauth python3-xlib                  # running the real program on a virtual screen in tests (XTEST input)
 )
 
 missing=()
