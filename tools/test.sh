@@ -13,5 +13,11 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=ON -DKALVO_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
-LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
+# Some tests run as the user nobody, who may not read this folder: the leak
+# checker gets a copy of its suppressions that everyone can read.
+suppressions=$(mktemp /tmp/kalvo-lsan-XXXXXX.supp)
+trap 'rm -f "$suppressions"' EXIT
+cp tools/lsan.supp "$suppressions"
+chmod 644 "$suppressions"
+LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Application.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         testing::InitGoogleTest(&argc, argv);
         result = RUN_ALL_TESTS();
     }
-    std::system((std::string("rm -rf ") + runtime).c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime, ignored);
     return result;
 }
