@@ -11,6 +11,7 @@
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
+class QPushButton;
 class QSlider;
 
 /// A drop-down list that only picks one of its items (no typing), with no
@@ -18,8 +19,22 @@ class QSlider;
 QComboBox* MakePickList(QWidget* parent, const QRect& geometry, const QStringList& items);
 
 /// A horizontal track bar: positions 0 to 100, page size 5, a tick at every
-/// position below the bar, at position 0.
+/// position below the bar, at position 0. The mouse wheel moves it only while
+/// it has the keyboard focus (a wheel passing over it changes nothing).
 QSlider* MakeTrackBar(QWidget* parent, const QRect& geometry);
+
+/// A push button that Enter presses as well as Space (see PressOnEnter).
+QPushButton* MakePushButton(QWidget* parent, const QString& caption, const QRect& geometry);
+
+/// Enter presses the button while it has the focus, as Space does, as on the
+/// desktop the layout was made for (Qt presses on Enter only inside dialogs).
+void PressOnEnter(QAbstractButton* button);
+
+/// Makes buttons one tab stop: Tab lands on the current one (the checked one
+/// of a radio group), the arrow keys move among them (wrapping around), and
+/// selecting moves the current one. With pressOnMove the arrow keys also
+/// press the button they move to, as they select in a radio group.
+void MakeOneTabStop(const QList<QAbstractButton*>& buttons, bool pressOnMove);
 
 /// The user picked an item of the list (programmatic selection raises nothing).
 void OnChange(QComboBox* list, NotifyEvent handler);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AudioFeed.h"
+#include "Controls.h"
 #include "HandlerErrors.h"
 
 namespace {
@@ -39,7 +40,10 @@ MediaPlayer::MediaPlayer(QWidget* parent, const QRect& geometry) : QWidget(paren
         buttons_[i] = button;
         const auto type = static_cast<MPBtnType>(i);
         connect(button, &QToolButton::clicked, this, [this, type] { Clicked(type); });
+        PressOnEnter(button);
     }
+    // One tab stop for the three buttons; the arrow keys move among them.
+    MakeOneTabStop({buttons_[0], buttons_[1], buttons_[2]}, false);
 }
 
 

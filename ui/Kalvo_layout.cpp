@@ -10,6 +10,7 @@
 
 #include "Controls.h"
 #include "Kalvo_main.h"
+#include "WindowLook.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ Control* Named(Control* control, const QString& name)
 QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, int x, int y)
 {
     auto* label = Named(new QLabel(caption, parent), name);
+    label->setFont(LabelFont());
     label->adjustSize();
     label->move(x, y);
     return label;
@@ -31,9 +33,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& caption, 
 
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry)
 {
-    auto* button = Named(new QPushButton(caption, parent), name);
-    button->setGeometry(geometry);
-    return button;
+    return Named(MakePushButton(parent, caption, geometry), name);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, const QString& name, const QRect& geometry)

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -48,6 +49,13 @@ public:
             if (part == SC_ComboBoxArrow) return QRect(r.right() - kArrowWidth, r.top() + 1, kArrowWidth, r.height() - 2);
             if (part == SC_ComboBoxEditField) return QRect(r.left() + 3, r.top() + 1, r.width() - 4 - kArrowWidth, r.height() - 2);
         }
+        if (control == CC_Slider && part == SC_SliderHandle) {
+            // The whole 18-pixel thumb inside the 20-pixel bar, from its top;
+            // the ticks stay below the track.
+            QRect handle = QProxyStyle::subControlRect(control, option, part, widget);
+            handle.moveTop(r.top());
+            return handle;
+        }
         if (control == CC_GroupBox) {
             const int title = option->fontMetrics.height();
             if (part == SC_GroupBoxFrame) return r.adjusted(0, title / 2, 0, 0);
@@ -63,8 +71,27 @@ public:
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
     {
-        // A one-pixel frame leaves a 65-pixel edit room for nine digits.
-        if (metric == PM_DefaultFrameWidth && qobject_cast<const QLineEdit*>(widget) != nullptr) return 1;
+        switch (metric) {
+        case PM_DefaultFrameWidth:
+            // A one-pixel frame leaves a 65-pixel edit room for nine digits.
+            if (qobject_cast<const QLineEdit*>(widget) != nullptr) return 1;
+            break;
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+            // The mute boxes are 13 pixels wide: the whole box must fit.
+            return kIndicatorSize;
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            // The octave items are 14 pixels apart: circles that do not touch.
+            return kRadioSize;
+        case PM_SliderThickness:
+            // The thumb is 18 pixels long across the track, as designed.
+            return kThumbLength;
+        case PM_SliderLength:
+            return kThumbWidth;
+        default:
+            break;
+        }
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 
@@ -93,6 +120,10 @@ public:
 private:
     static constexpr int kArrowWidth = 11;
     static constexpr int kTitleIndent = 6;
+    static constexpr int kIndicatorSize = 13;
+    static constexpr int kRadioSize = 12;
+    static constexpr int kThumbLength = 18;
+    static constexpr int kThumbWidth = 10;
 };
 
 // A small sine over a light face, in a handful of flat colours.
@@ -123,15 +154,12 @@ QPixmap IconImage(int size)
     return image;
 }
 
-// The layout was drawn with MS P Gothic, whose digits are 6 pixels wide at 12
-// pixels. Where it is not installed, IPA Gothic has the same digits and line
-// height. (Fontconfig would quietly alias the name to IPA P Gothic, whose wider
-// digits overflow the 65-pixel edits, so the choice is made here.)
-QFont InterfaceFont()
+// The first of names that is installed, then the rest that are, at 12 pixels.
+QFont FontOf(std::initializer_list<const char*> names)
 {
     const QStringList installed = QFontDatabase::families();
     QStringList families;
-    for (const char* name : {"ＭＳ Ｐゴシック", "MS PGothic", "IPAGothic", "IPAゴシック", "Noto Sans CJK JP"}) {
+    for (const char* name : names) {
         if (installed.contains(QString::fromUtf8(name))) families << QString::fromUtf8(name);
     }
     QFont font;
@@ -140,7 +168,19 @@ QFont InterfaceFont()
     return font;
 }
 
+// The layout was drawn with MS P Gothic, whose digits are 6 pixels wide at 12
+// pixels. Where it is not installed, Noto Sans Mono CJK JP has the same digits
+// and a point that reads as a point at this size (IPA Gothic's, with the same
+// widths, looks like a comma: "440,000"). Fontconfig would quietly alias the
+// name to a font with wider digits that overflow the 65-pixel edits, so the
+// choice is made here.
+QFont InterfaceFont() { return FontOf({"ＭＳ Ｐゴシック", "MS PGothic", "Noto Sans Mono CJK JP", "IPAGothic"}); }
+
 }  // namespace
+
+// Labels hold no figures to line up: a proportional Gothic, as designed, gives
+// "サンプリング周波数" and "量子化ビット数" the width they have in the layout.
+QFont LabelFont() { return FontOf({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "Noto Sans Mono CJK JP"}); }
 
 void ApplyWindowLook(QWidget* window)
 {

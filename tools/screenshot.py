@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Screenshots of the program as a user sees it, for docs/: starts the built
+program on the current X display (run it under xvfb-run), optionally fills
+the first row, and writes PNG images of the windows asked for.
+
+    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py build/ui/kalvo docs/
+"""
+import os
+import struct
+import time
+import subprocess
+import sys
+import tempfile
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "ui"))
+from desktop_user import (BUTTON_SAVETOFILE, SAVE_QUESTION_TITLE, WINDOW_TITLE, Desktop,  # noqa: E402
+                          enter_first_row, wait_for)
+from Xlib import X  # noqa: E402
+
+
+def write_png(path, width, height, bgrx, scale=1):
+    rows = []
+    for y in range(height):
+        line = bgrx[y * width * 4:(y + 1) * width * 4]
+        rgb = bytearray()
+        for x in range(width):
+            b, g, r = line[4 * x], line[4 * x + 1], line[4 * x + 2]
+            rgb += bytes((r, g, b)) * scale
+        rows.extend([b"\0" + bytes(rgb)] * scale)
+    raw = b"".join(rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width * scale, height * scale, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
+def grab(desktop, window, path, area=None, scale=1):
+    """The window's client area (or area = (x, y, w, h) inside it) as a PNG."""
+    desktop.display.sync()
+    time.sleep(0.5)  # for the program to draw what it was just sent
+    geometry = window.window.get_geometry()
+    x, y, w, h = area or (0, 0, geometry.width, geometry.height)
+    image = window.window.get_image(x, y, w, h, X.ZPixmap, 0xffffffff)
+    write_png(path, w, h, image.data, scale)
+
+
+def main():
+    kalvo, out = sys.argv[1], sys.argv[2]
+    env = dict(os.environ)
+    env.pop("QT_QPA_PLATFORM", None)
+    with tempfile.TemporaryDirectory() as work:
+        program = subprocess.Popen([kalvo], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        desktop = Desktop()
+        try:
+            window = desktop.find_titled(WINDOW_TITLE)
+            enter_first_row(window, "440", "1")
+            window.click(300, 500)  # leave the row
+            grab(desktop, window, os.path.join(out, "screenshot.png"))
+            if "--zoom" in sys.argv:
+                # Periods in the output settings; radio circles; mute boxes and bars.
+                grab(desktop, window, os.path.join(out, "fields-zoomed.png"), (4, 240, 233, 129), 4)
+                grab(desktop, window, os.path.join(out, "radios-zoomed.png"), (4, 4, 177, 190), 3)
+                grab(desktop, window, os.path.join(out, "rows-zoomed.png"), (600, 30, 178, 70), 4)
+                grab(desktop, window, os.path.join(out, "bar-zoomed.png"), (84, 316, 150, 28), 6)
+            if "--dialogs" in sys.argv:
+                open(os.path.join(work, "tone.wav"), "wb").close()
+                window.click(*BUTTON_SAVETOFILE)
+                dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE, SAVE_QUESTION_TITLE),
+                                             what="the save dialog")
+                dialog.point_into()
+                desktop.wait_for_focus(dialog)
+                desktop.type_text(os.path.join(work, "tone"))
+                grab(desktop, dialog, os.path.join(out, "save-dialog.png"))
+                desktop.key("Return")
+                question = desktop.find_titled(SAVE_QUESTION_TITLE)
+                grab(desktop, question, os.path.join(out, "save-question.png"))
+                desktop.key("Escape")
+                desktop.key("Escape")
+            window.close()
+            program.wait(timeout=30)
+        finally:
+            if program.poll() is None:
+                program.kill()
+            desktop.close()
+
+
+if __name__ == "__main__":
+    main()
