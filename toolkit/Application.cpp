@@ -1,5 +1,9 @@
 #include "Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <clocale>
 
 #include "HandlerErrors.h"
@@ -10,6 +14,14 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     // program prints (its diagnostics, its displays) keep a point whatever the
     // user's locale; reading typed numbers accepts the user's separator anyway.
     std::setlocale(LC_NUMERIC, "C");
+    // The interface is Japanese whatever the desktop's language: the toolkit's
+    // own texts (file dialog, standard buttons, edit menus) too.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installTranslator(translator);
+    }
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -73,18 +73,20 @@ MediaPlayer::~MediaPlayer()
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void MediaPlayer::Fail(int code, const std::string& deviceText)
+void MediaPlayer::Fail(int code, const char* whatFailed, const std::string& deviceText)
 {
     error_ = code;
-    const QString text = !deviceText.empty() ? QString::fromStdString(deviceText) : QStringLiteral("原因不明のエラー");
-    throw ToolkitError(text);
+    // What failed in the user's language; the device layer's own words after
+    // it, as the detail someone helping the user may need.
+    const QString detail = !deviceText.empty() ? QString::fromStdString(deviceText) : QStringLiteral("原因不明のエラー");
+    throw ToolkitError(QString::fromUtf8(whatFailed) + QStringLiteral("\n詳細: ") + detail);
 }
 
 void MediaPlayer::Open()
 {
     Close();
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) Fail(kDeviceFailed, SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) Fail(kDeviceFailed, "音声出力を使えません。", SDL_GetError());
         audioStarted_ = true;
     }
 
@@ -92,7 +94,9 @@ void MediaPlayer::Open()
     auto feed = std::make_unique<AudioFeed>(
         [this] { QMetaObject::invokeMethod(this, [this] { PauseAtEnd(); }, Qt::QueuedConnection); });
     std::string failure;
-    if (!feed->Open(QFile::encodeName(FileName).toStdString(), failure)) Fail(kDeviceFailed, failure);
+    if (!feed->Open(QFile::encodeName(FileName).toStdString(), failure)) {
+        Fail(kDeviceFailed, "再生するファイルを開けませんでした。", failure);
+    }
 
     const WaveFormat& format = feed->Format();
     SDL_AudioSpec wanted{};
@@ -106,7 +110,7 @@ void MediaPlayer::Open()
     // No changes allowed: SDL converts to whatever the hardware takes, so the
     // callback always hands over the file's own bytes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device_ == 0) Fail(kDeviceFailed, SDL_GetError());
+    if (device_ == 0) Fail(kDeviceFailed, "音声出力装置を開けませんでした。", SDL_GetError());
     feed_ = std::move(feed);
     paused_ = false;
     error_ = 0;

@@ -28,8 +28,9 @@ public:
     /// Play at the end of the file starts again from its beginning.
     bool AutoRewind = true;
 
-    /// Closes what is open, then opens FileName. Throws ToolkitError with the
-    /// device layer's text (or "原因不明のエラー") when it cannot.
+    /// Closes what is open, then opens FileName. Throws ToolkitError when it
+    /// cannot: a Japanese sentence saying what failed, then "詳細: " and the
+    /// device layer's text (or "原因不明のエラー").
     void Open();
     /// Closes the open file, waiting until the device has let it go. Nothing
     /// happens (and Error keeps its value) when nothing is open.
@@ -56,7 +57,7 @@ public:
 private:
     void Clicked(MPBtnType button);
     void RequireOpen() const;
-    [[noreturn]] void Fail(int code, const std::string& deviceText);
+    [[noreturn]] void Fail(int code, const char* whatFailed, const std::string& deviceText);
     void PauseAtEnd();
 
     QToolButton* buttons_[3] = {};

@@ -20,10 +20,11 @@ std::optional<QString> ShowRealDialog(const SaveDialog& settings, QWidget* paren
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(settings.QtFilter());
-    // Qt's own dialog, the same on every desktop (and under a bare X server).
-    // The extension is added, and the question about an existing file asked,
-    // by Execute: both must be about the name that is finally written.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    // The desktop's own dialog where its platform theme offers one (portal,
+    // GNOME, KDE: the user's bookmarks and places), Qt's own, in Japanese,
+    // elsewhere. Either way the extension is added, and the question about an
+    // existing file asked, by Execute: both must be about the name that is
+    // finally written.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setSizeGripEnabled(true);
     if (!settings.FileName.isEmpty()) {

@@ -1,4 +1,5 @@
-// The standard save-file dialog, set up once and shown modally. Tests answer it
+// The standard save-file dialog, set up once and shown modally: the desktop's
+// native one where the platform offers it, Qt's own otherwise. Tests answer it
 // through SetSaveDialogHandler instead of a real dialog.
 #pragma once
 

@@ -3,7 +3,7 @@
 program on the current X display (run it under xvfb-run), optionally fills
 the first row, and writes PNG images of the windows asked for.
 
-    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py build/ui/kalvo docs/
+    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs]
 """
 import os
 import struct
@@ -75,13 +75,17 @@ def main():
                                              what="the save dialog")
                 dialog.point_into()
                 desktop.wait_for_focus(dialog)
-                desktop.type_text(os.path.join(work, "tone"))
                 grab(desktop, dialog, os.path.join(out, "save-dialog.png"))
+                desktop.type_text(os.path.join(work, "tone"))
                 desktop.key("Return")
                 question = desktop.find_titled(SAVE_QUESTION_TITLE)
                 grab(desktop, question, os.path.join(out, "save-question.png"))
+                desktop.key("Escape")  # no: the dialog comes back
+                dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE, SAVE_QUESTION_TITLE),
+                                             what="the save dialog again")
+                desktop.wait_for_focus(dialog)
                 desktop.key("Escape")
-                desktop.key("Escape")
+                desktop.wait_gone(dialog)
             window.close()
             program.wait(timeout=30)
         finally:

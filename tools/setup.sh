@@ -10,6 +10,7 @@ packages=(
   python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
   locales                                  # a comma locale for the tests (built in the build tree)
   qt6-base-dev qt6-qpa-plugins             # the window (Widgets; offscreen and X11 platforms)
+  qt6-translations-l10n                    # Qt's own texts in Japanese (file dialog, buttons, menus)
   fonts-ipafont-gothic fonts-noto-cjk      # Japanese gothic fonts for the interface
   libsdl2-dev                              # audio output of the media player
   xvfb xauth python3-xlib                  # running the real program on a virtual screen in tests (XTEST input)

@@ -259,8 +259,9 @@ TEST_F(Player, OpenFailureGivesTheDeviceText)
         player->Open();
         ADD_FAILURE() << "opened a missing file";
     } catch (const ToolkitError& error) {
-        EXPECT_NE(std::string(error.what()), "");
-        EXPECT_NE(std::string(error.what()), "原因不明のエラー") << "SDL says why";
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("再生するファイルを開けませんでした。\n詳細: ", 0), 0u) << text;
+        EXPECT_NE(text.find("missing.wav"), std::string::npos) << "the detail names the file: " << text;
     }
     EXPECT_NE(player->Error(), 0);
     EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::NotOpen);

@@ -1,5 +1,5 @@
 // Run with SDL_AUDIODRIVER set to a driver that does not exist: opening fails
-// with SDL's own explanation.
+// with a Japanese sentence and SDL's own explanation as the detail.
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -25,7 +25,9 @@ TEST(NoAudioDevice, OpenFailsWithTheDeviceLayersText)
         player.Open();
         FAIL() << "opened without an audio device";
     } catch (const ToolkitError& error) {
-        EXPECT_NE(std::string(error.what()).find("no-such-driver"), std::string::npos) << error.what();
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("音声出力を使えません。\n詳細: ", 0), 0u) << text;
+        EXPECT_NE(text.find("no-such-driver"), std::string::npos) << "SDL's words as the detail: " << text;
     }
     EXPECT_NE(player.Error(), 0);
     EXPECT_THROW(player.Play(), ToolkitError);

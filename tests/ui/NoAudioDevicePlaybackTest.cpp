@@ -15,6 +15,7 @@ TEST_F(WindowTest, OpenFailureShowsTheDeviceTextAndCleansUp)
     EnterRow(1, "1000", "1");
     Click(form->MediaPlayer1->Button(MediaPlayer::btPlay));
     ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].second.startsWith("音声出力を使えません。\n詳細: ")) << shown[0].second.toStdString();
     EXPECT_NE(shown[0].second.indexOf("no-such-driver"), -1) << shown[0].second.toStdString();
     EXPECT_EQ(form->TempSine.IsSame(form->Sine), 1) << "what was done before the open stays done";
     EXPECT_EQ(work.Entries().size(), 1u);
