@@ -3,7 +3,7 @@
 program on the current X display (run it under xvfb-run), optionally fills
 the first row, and writes PNG images of the windows asked for.
 
-    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs]
+    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs] [--details]
 """
 import os
 import struct
@@ -63,8 +63,10 @@ def main():
             window.click(300, 500)  # leave the row
             grab(desktop, window, os.path.join(out, "screenshot.png"))
             if "--zoom" in sys.argv:
-                # Periods in the output settings; radio circles; mute boxes and bars.
+                # Periods in the output settings.
                 grab(desktop, window, os.path.join(out, "fields-zoomed.png"), (4, 240, 233, 129), 4)
+            if "--details" in sys.argv:
+                # Radio circles; mute boxes and bars; one thumb.
                 grab(desktop, window, os.path.join(out, "radios-zoomed.png"), (4, 4, 177, 190), 3)
                 grab(desktop, window, os.path.join(out, "rows-zoomed.png"), (600, 30, 178, 70), 4)
                 grab(desktop, window, os.path.join(out, "bar-zoomed.png"), (84, 316, 150, 28), 6)
