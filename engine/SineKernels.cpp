@@ -4,7 +4,7 @@
 
 bool SineKernelSupported(SineKernel kernel)
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(KALVO_X86_KERNELS)
     __builtin_cpu_init();
     switch (kernel) {
     case SineKernel::Scalar:
@@ -33,6 +33,7 @@ SineKernel BestSineKernel()
 
 SineBlockFunction SineBlockFor(SineKernel kernel)
 {
+#if defined(KALVO_X86_KERNELS)
     switch (kernel) {
     case SineKernel::Sse2:
         return SineBlockSse2;
@@ -43,6 +44,9 @@ SineBlockFunction SineBlockFor(SineKernel kernel)
     case SineKernel::Scalar:
         break;
     }
+#else
+    (void)kernel;  // only the portable kernel is built on this processor
+#endif
     return SineBlockScalar;
 }
 

@@ -79,9 +79,3 @@ double PnOcttoFreq(const char* note, std::uint8_t temperament)
     return kA440 / ratio[kSemitoneOfA] * ratio[semitone] * std::pow(2.0, octave - kOctaveOfA440);
 }
 
-std::string NoteString(int letterIndex, int accidentalIndex, int octaveIndex)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%c%c%c", "bagfedc"[letterIndex], "snf"[accidentalIndex], '8' - octaveIndex);
-    return text;
-}

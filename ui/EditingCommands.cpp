@@ -3,11 +3,20 @@
 // the scale panel and the output settings.
 #include <QComboBox>
 
+#include <cstdio>
+
 #include "Controls.h"
 #include "DecimalConversion.h"
 #include "Kalvo_main.h"
 #include "PnOcttoFreq.h"
 #include "Tags.h"
+
+std::string NoteString(int letterIndex, int accidentalIndex, int octaveIndex)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%c%c%c", "bagfedc"[letterIndex], "snf"[accidentalIndex], '8' - octaveIndex);
+    return text;
+}
 
 namespace {
 bool IsCommitKey(QChar key) { return key == QChar(kEnterKey) || key == QChar(kTabKey); }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <string>
 
 #include "ControlEvents.h"
 #include "MediaPlayer.h"
@@ -177,6 +178,12 @@ private:
     NotifyEvent Handler(void (TForm1::*method)(QObject*));
     KeyPressEvent Handler(void (TForm1::*method)(QObject*, QChar));
 
+public:
+    /// Where playback writes its temporary files; empty (the default) means
+    /// the current directory.
+    void SetTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
+
+private:
     /// Deletes the temporary file written last, and tries again every earlier
     /// one that could not be deleted (its directory refused, say).
     void DeleteTempFiles();
@@ -186,7 +193,19 @@ private:
     QString tempFilePath_;
     /// Full paths of earlier temporary files still on disk.
     QStringList undeletedTempFiles_;
+    QString temporaryFolder_;
 };
+
+/// The three-character note string of the scale panel's selections, as
+/// PnOcttoFreq reads it: letter index into "bagfedc" (the order of the items
+/// "B" … "C"), accidental index into "snf" (sharp, natural, flat), octave
+/// index 0..8 standing for the items "8" down to "0".
+std::string NoteString(int letterIndex, int accidentalIndex, int octaveIndex);
+
+/// The folder for temporary files of a program started from the desktop's
+/// menu: $XDG_RUNTIME_DIR/kalvo, else the user's cache folder; created
+/// (private to the user) if need be. Empty when neither can be had.
+QString MenuTemporaryFolder();
 
 /// "kalvo_temp" + yyyymmddhhmmss + milliseconds (at least two digits) + ".wav".
 QString TempFileName(const QDateTime& now);

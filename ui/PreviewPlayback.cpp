@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStandardPaths>
 
 #include "HandlerErrors.h"
 #include "Kalvo_main.h"
@@ -17,6 +18,22 @@ QString TempFileName(const QDateTime& now)
 {
     return QStringLiteral("kalvo_temp") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
            QString::asprintf("%02d", now.time().msec()) + QStringLiteral(".wav");
+}
+
+QString MenuTemporaryFolder()
+{
+    // A program started from the menu has the home folder or / as its current
+    // directory: no place for a file that is only played.
+    for (const auto location : {QStandardPaths::RuntimeLocation, QStandardPaths::CacheLocation}) {
+        const QString base = QStandardPaths::writableLocation(location);
+        if (base.isEmpty()) continue;
+        const QString folder = location == QStandardPaths::RuntimeLocation ? base + "/kalvo" : base;
+        if (QDir().mkpath(folder)) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            return folder;
+        }
+    }
+    return {};
 }
 
 void TForm1::MediaPlayer1Click(QObject*, MediaPlayer::MPBtnType Button, bool& DoDefault)
@@ -62,7 +79,8 @@ int TForm1::MakeTempFile()
     MediaPlayer1->Close();
     DeleteTempFiles();
     TempSine.CopyFrom(Sine);
-    const QString path = QDir::current().absoluteFilePath(name);
+    const QDir folder = temporaryFolder_.isEmpty() ? QDir::current() : QDir(temporaryFolder_);
+    const QString path = folder.absoluteFilePath(name);
     if (TempSine.WritetoWAVEFile(QFile::encodeName(path).constData()) < 0) {
         ShowMessage("SynSine::WritetoWAVEFile", "一時ファイルを作成できませんでした");
         TempSine.Reset();

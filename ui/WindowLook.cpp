@@ -17,6 +17,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "KalvoIcon.h"
+
 namespace {
 
 // The layout is drawn for these sizes; the client area is the outer size less
@@ -126,34 +128,6 @@ private:
     static constexpr int kThumbWidth = 10;
 };
 
-// A small sine over a light face, in a handful of flat colours.
-QPixmap IconImage(int size)
-{
-    QPixmap image(size, size);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing, size > 16);
-    painter.setPen(QPen(QColor(0, 0, 128), 1));
-    painter.setBrush(QColor(255, 255, 224));
-    painter.drawRect(0, 0, size - 1, size - 1);
-    painter.setPen(QPen(QColor(128, 128, 128), 1));
-    painter.drawLine(1, size / 2, size - 2, size / 2);
-    QPainterPath wave;
-    const double amplitude = size * 0.35;
-    for (int x = 1; x < size - 1; ++x) {
-        const double y = size / 2.0 - amplitude * std::sin(2.0 * M_PI * (x - 1) / (size - 3));
-        if (x == 1) {
-            wave.moveTo(x, y);
-        } else {
-            wave.lineTo(x, y);
-        }
-    }
-    painter.setPen(QPen(QColor(192, 0, 0), size > 16 ? 2 : 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(wave);
-    return image;
-}
-
 // The first of names that is installed, then the rest that are, at 12 pixels.
 QFont FontOf(std::initializer_list<const char*> names)
 {
@@ -182,21 +156,25 @@ QFont InterfaceFont() { return FontOf({"ＭＳ Ｐゴシック", "MS PGothic", "
 // "サンプリング周波数" and "量子化ビット数" the width they have in the layout.
 QFont LabelFont() { return FontOf({"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "Noto Sans Mono CJK JP"}); }
 
-void ApplyWindowLook(QWidget* window)
+void ApplyApplicationLook()
 {
     // Fusion draws the same everywhere, so the pixel layout holds on any desktop.
     QApplication::setStyle(new CompactStyle);
     // Set for the application: a widget that a style-sheet rule matches takes
     // its font from the application, not from its parent.
     QApplication::setFont(InterfaceFont());
+}
+
+void ApplyWindowLook(QWidget* window)
+{
     window->setFont(InterfaceFont());
     window->setStyleSheet(kStyleSheet);
     window->setBackgroundRole(QPalette::Button);
     window->setAutoFillBackground(true);
 
     QIcon icon;
-    icon.addPixmap(IconImage(32));
-    icon.addPixmap(IconImage(16));
+    icon.addPixmap(QPixmap::fromImage(IconImage(32)));
+    icon.addPixmap(QPixmap::fromImage(IconImage(16)));
     window->setWindowIcon(icon);
 }
 

@@ -4,6 +4,9 @@
 class QFont;
 class QWidget;
 
+/// The style and font of the whole application: called once, by main, before
+/// any window exists.
+void ApplyApplicationLook();
 /// Font, style sheet and icon for the window and everything in it.
 void ApplyWindowLook(QWidget* window);
 /// The font of the window's labels (proportional, as the layout was drawn).

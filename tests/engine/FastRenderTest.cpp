@@ -95,15 +95,23 @@ TEST_F(FastRender, EveryKernelAndThreadCountAgreesWithTheReference)
     EXPECT_LT(fraction, 0.001) << samplesDiffering << " of " << samplesCompared << " samples differ";
 }
 
-TEST_F(FastRender, TheDefaultUsesTheWidestKernel)
+TEST_F(FastRender, TheDefaultRenderIsTheWidestKernels)
 {
-    EXPECT_TRUE(SineKernelSupported(BestSineKernel()));
-    EXPECT_TRUE(SineKernelSupported(SineKernel::Scalar));
-    for (SineKernel wider : {SineKernel::Avx512, SineKernel::Avx2, SineKernel::Sse2}) {
-        if (SineKernelSupported(wider)) {
-            EXPECT_EQ(BestSineKernel(), wider);
-            break;
-        }
+    // Kernels may differ in the last bit of a sine, so the bytes tell which ran.
+    SynSine set;
+    ASSERT_EQ(set.AllocSynSine(48000, 16, 0.5, 20, true), 0);
+    for (std::uint16_t k = 0; k < 20; ++k) {
+        set.SetFrequency(k, 220.0 * (k + 1) + 0.37 * k);
+        set.SetAmplitude(k, 1.0 / (k + 1));
+    }
+    const auto byDefault = dir.Path("default.wav");
+    ASSERT_EQ(set.WritetoWAVEFile(byDefault.c_str()), 0);
+    for (SineKernel widest : {SineKernel::Avx512, SineKernel::Avx2, SineKernel::Sse2, SineKernel::Scalar}) {
+        if (!SineKernelSupported(widest)) continue;
+        const auto explicitly = dir.Path("widest.wav");
+        ASSERT_EQ(set.WritetoWAVEFileWith(explicitly.c_str(), widest, 2), 0);
+        EXPECT_EQ(ReadBytes(byDefault), ReadBytes(explicitly)) << SineKernelName(widest);
+        break;
     }
 }
 

@@ -114,23 +114,6 @@ TEST(PnOcttoFreq, MalformedStrings)
     }
 }
 
-TEST(NoteString, BuiltFromTheScalePanelsIndices)
-{
-    EXPECT_EQ(NoteString(1, 1, 4), "an4");  // A, natural, octave 4: the start-up selection
-    EXPECT_EQ(NoteString(0, 0, 0), "bs8");
-    EXPECT_EQ(NoteString(6, 2, 8), "cf0");
-    for (int letter = 0; letter < 7; ++letter) {
-        for (int accidental = 0; accidental < 3; ++accidental) {
-            for (int octave = 0; octave < 9; ++octave) {
-                const std::string note = NoteString(letter, accidental, octave);
-                ASSERT_EQ(note.size(), 3u);
-                EXPECT_EQ(note[2], '8' - octave);
-                EXPECT_GT(PnOcttoFreq(note.c_str(), kEqualTemperament), 0.0) << note;
-            }
-        }
-    }
-}
-
 TEST(PnOcttoFreq, RandomStringsNeverMisbehave)
 {
     // A bounded, seeded fuzz run (the sanitizer build checks memory and UB):

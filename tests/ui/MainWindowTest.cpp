@@ -1,10 +1,12 @@
 // The window's start-up state, row binding, per-row handlers through real
 // events, the bulk commands and the harmonic series.
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 
 #include "Controls.h"
 #include "HandlerErrors.h"
+#include "PnOcttoFreq.h"
 #include "Tags.h"
 #include "WindowFixture.h"
 
@@ -89,6 +91,18 @@ TEST_F(WindowTest, TabOrderFollowsGroupsRowsAndColumns)
         w = w->nextInFocusChain();
         while (w->focusPolicy() == Qt::NoFocus) w = w->nextInFocusChain();
         EXPECT_EQ(w->objectName(), name);
+    }
+}
+
+TEST_F(WindowTest, TheInstalledIconsAreTheWindowsIcon)
+{
+    // Drawn at build time by make_icons from the same code as the window's icon.
+    for (int size : {16, 32}) {
+        const QImage installed(QStringLiteral(KALVO_ICONS_DIR "/hicolor/%1x%1/apps/org.kalvo.Kalvo.png").arg(size));
+        ASSERT_FALSE(installed.isNull()) << size;
+        const QImage window = form->windowIcon().pixmap(size, size).toImage();
+        EXPECT_EQ(window.convertToFormat(QImage::Format_ARGB32), installed.convertToFormat(QImage::Format_ARGB32))
+            << size;
     }
 }
 
@@ -216,6 +230,23 @@ TEST_F(WindowTest, ScalePanelComputesTheTone)
     EXPECT_EQ(form->Edit_fTone->text(), "0.246942");
     clickItem(form->RadioGroup_Octave, 0);  // octave 8
     EXPECT_NEAR(form->FreqRow[0].GetValue(), 3951.066, 1e-3);
+}
+
+TEST(NoteString, BuiltFromTheScalePanelsIndices)
+{
+    EXPECT_EQ(NoteString(1, 1, 4), "an4");  // A, natural, octave 4: the start-up selection
+    EXPECT_EQ(NoteString(0, 0, 0), "bs8");
+    EXPECT_EQ(NoteString(6, 2, 8), "cf0");
+    for (int letter = 0; letter < 7; ++letter) {
+        for (int accidental = 0; accidental < 3; ++accidental) {
+            for (int octave = 0; octave < 9; ++octave) {
+                const std::string note = NoteString(letter, accidental, octave);
+                ASSERT_EQ(note.size(), 3u);
+                EXPECT_EQ(note[2], '8' - octave);
+                EXPECT_GT(PnOcttoFreq(note.c_str(), kEqualTemperament), 0.0) << note;
+            }
+        }
+    }
 }
 
 TEST_F(WindowTest, BulkCommandsLeaveRowZeroAlone)

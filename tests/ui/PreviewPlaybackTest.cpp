@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <thread>
@@ -97,6 +98,32 @@ TEST_F(PlaybackTest, AnEmptySoundPlaysNothingCleanly)
     EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Stopped);
     form->close();
     EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(PlaybackTest, AChosenTemporaryFolderTakesTheFile)
+{
+    ScratchDir folder;
+    form->SetTemporaryFolder(QString::fromStdString(folder.Root().string()));
+    EnterRow(1, "1000", "1");
+    Press(MediaPlayer::btPlay);
+    EXPECT_TRUE(TempFiles().empty()) << "not in the current directory";
+    const auto written = folder.Entries();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].rfind("kalvo_temp", 0), 0u);
+    form->close();
+    EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST(MenuTemporaryFolder, IsPrivateInTheRuntimeFolder)
+{
+    ScratchDir runtime;
+    ::chmod(runtime.Root().c_str(), 0700);
+    const QByteArray previous = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.Root().c_str());
+    const QString folder = MenuTemporaryFolder();
+    qputenv("XDG_RUNTIME_DIR", previous);
+    EXPECT_EQ(folder, QString::fromStdString((runtime.Root() / "kalvo").string()));
+    EXPECT_EQ(std::filesystem::status(folder.toStdString()).permissions(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(PlaybackTest, PauseOrStopBeforeAnyPlay)

@@ -20,6 +20,7 @@
 #include "Kalvo_main.h"
 #include "MessageBox.h"
 #include "SaveDialog.h"
+#include "WindowLook.h"
 
 class WindowTest : public testing::Test {
 protected:
@@ -34,6 +35,9 @@ protected:
             questions.push_back(text);
             return true;
         });
+        // As main does before it makes the window.
+        static const bool looked = (ApplyApplicationLook(), true);
+        (void)looked;
         form = new TForm1;
         form->show();
         form->activateWindow();

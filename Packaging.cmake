@@ -1,0 +1,32 @@
+# A Debian package from the install rules: cpack -G DEB in the build folder.
+set(CPACK_PACKAGE_NAME kalvo)
+set(CPACK_PACKAGE_VENDOR "The Kalvo developers")
+set(CPACK_PACKAGE_CONTACT "The Kalvo developers <kalvo@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tone synthesizer for up to twenty sine waves")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Sums up to twenty sine waves, each with its frequency (Hz or kHz) and relative\n"
+    "amplitude (ratio, percent or dB), normalizes the sum, and plays it or saves\n"
+    "it as a mono 8- or 16-bit PCM WAVE file. A scale panel turns a note in equal\n"
+    "or just temperament into a frequency; a harmonics command fills the rows with\n"
+    "multiples of the first. The interface is in Japanese.")
+string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/kalvo")
+# Libraries from the binary's own links; what it loads at run time by name:
+# Qt's X11 and Wayland platform plugins, the Japanese fonts it asks for, and
+# Qt's Japanese translation.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic, qt6-translations-l10n")
+set(CPACK_STRIP_FILES ON)
+# Debian's documentation every package carries.
+set(packaging_dir ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(OUTPUT ${changelog_gz}
+                   COMMAND gzip -n -9 -c ${packaging_dir}/changelog.Debian > ${changelog_gz}
+                   DEPENDS ${packaging_dir}/changelog.Debian)
+add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
+install(FILES ${packaging_dir}/copyright ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvo)
+install(FILES ${packaging_dir}/kalvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+include(CPack)
