@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
-# Idempotent and quiet when everything is already there.
+# Installs the Debian packages that are missing: what building and running the
+# program need, and with --tests what testing and benchmarking it need too.
+# Quiet when everything is there; otherwise says what it installs and shows
+# apt's progress.
 set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config                # the build
-  libgtest-dev libbenchmark-dev            # tests and benchmarks
   libsleef-dev                             # vectorized sine for the renderer
-  python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
-  locales                                  # a comma locale for the tests (built in the build tree)
-  qt6-base-dev qt6-qpa-plugins             # the window (Widgets; offscreen and X11 platforms)
+  qt6-base-dev qt6-qpa-plugins             # the window (Widgets; X11, Wayland and offscreen platforms)
   qt6-translations-l10n                    # Qt's own texts in Japanese (file dialog, buttons, menus)
-  fonts-ipafont-gothic fonts-noto-cjk      # Japanese gothic fonts for the interface
+  fonts-noto-cjk fonts-ipafont-gothic      # Japanese gothic fonts for the interface
   libsdl2-dev                              # audio output of the media player
-  xvfb xauth python3-xlib                  # running the real program on a virtual screen in tests (XTEST input)
 )
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    ninja-build ccache                       # faster builds of the two test configurations
+    libgtest-dev libbenchmark-dev            # tests and benchmarks
+    python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
+    locales                                  # a comma locale for the tests (built in the build tree)
+    xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
+    desktop-file-utils appstream             # validators of the installed menu entry and metainfo
+    dpkg-dev                                 # dpkg-shlibdeps, for the Debian package's dependencies
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -24,8 +33,19 @@ for package in "${packages[@]}"; do
 done
 ((${#missing[@]} == 0)) && exit 0
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+# Root installs directly; others through sudo, if it can be used here.
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null || { ! sudo -n true 2>/dev/null && ! [ -t 0 ]; }; then
+    echo "These Debian packages are missing, and installing them needs root:" >&2
+    echo "  ${missing[*]}" >&2
+    echo "Ask an administrator to run this, then start again:" >&2
+    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  sudo=(sudo)
+fi
+echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+echo "On a fresh machine this downloads up to about 400 MB and takes one to a few minutes."
+"${sudo[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"

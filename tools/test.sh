@@ -5,19 +5,37 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-bash tools/setup.sh
+bash tools/setup.sh --tests
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+# Ninja and a compiler cache: what was compiled before, also in another clone
+# of the project (paths are taken relative to it), is reused.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+configure() {
+  local dir=$1
+  shift
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' "$dir/CMakeCache.txt"; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"  # made by another generator before
+  fi
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DBUILD_TESTING=ON "$@" >/dev/null
+}
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=ON -DKALVO_BENCH=OFF >/dev/null
-cmake --build build-sanitize -j"$jobs"
+# Qt wants a private runtime folder; give the tests one when the session has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d /tmp/kalvo-runtime-XXXXXX)
+  export XDG_RUNTIME_DIR
+fi
 # Some tests run as the user nobody, who may not read this folder: the leak
 # checker gets a copy of its suppressions that everyone can read.
 suppressions=$(mktemp /tmp/kalvo-lsan-XXXXXX.supp)
-trap 'rm -f "$suppressions"' EXIT
+trap 'rm -f "$suppressions"; case "$XDG_RUNTIME_DIR" in /tmp/kalvo-runtime-*) rm -rf "$XDG_RUNTIME_DIR";; esac' EXIT
 cp tools/lsan.supp "$suppressions"
 chmod 644 "$suppressions"
+
+configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=ON -DKALVO_BENCH=OFF
+cmake --build build-sanitize -j"$jobs"
 LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
