@@ -3,14 +3,14 @@ set(CPACK_PACKAGE_NAME kalvo)
 set(CPACK_PACKAGE_VENDOR "The Kalvo developers")
 set(CPACK_PACKAGE_CONTACT "The Kalvo developers <kalvo@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tone synthesizer for up to twenty sine waves")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Sums up to twenty sine waves, each with its frequency (Hz or kHz) and relative\n"
-    "amplitude (ratio, percent or dB), normalizes the sum, and plays it or saves\n"
-    "it as a mono 8- or 16-bit PCM WAVE file. A scale panel turns a note in equal\n"
-    "or just temperament into a frequency; a harmonics command fills the rows with\n"
-    "multiples of the first. The interface is in Japanese.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Sums up to twenty sine waves, each with its frequency (Hz or kHz) and relative\n"
+       "amplitude (ratio, percent or dB), normalizes the sum, and plays it or saves\n"
+       "it as a mono 8- or 16-bit PCM WAVE file. A scale panel turns a note in equal\n"
+       "or just temperament into a frequency, and a harmonics command fills the rows\n"
+       "with multiples of the first. The interface is in Japanese.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/kalvo")
@@ -20,13 +20,18 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/kalvo")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
-# Debian's documentation every package carries.
+# Debian's documentation every package carries, and the manual page,
+# compressed as Debian installs them.
 set(packaging_dir ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+set(manual_gz ${CMAKE_CURRENT_BINARY_DIR}/kalvo.1.gz)
 add_custom_command(OUTPUT ${changelog_gz}
                    COMMAND gzip -n -9 -c ${packaging_dir}/changelog.Debian > ${changelog_gz}
                    DEPENDS ${packaging_dir}/changelog.Debian)
-add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
+add_custom_command(OUTPUT ${manual_gz}
+                   COMMAND gzip -n -9 -c ${packaging_dir}/kalvo.1 > ${manual_gz}
+                   DEPENDS ${packaging_dir}/kalvo.1)
+add_custom_target(package_documents ALL DEPENDS ${changelog_gz} ${manual_gz})
 install(FILES ${packaging_dir}/copyright ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvo)
-install(FILES ${packaging_dir}/kalvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 include(CPack)

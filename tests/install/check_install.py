@@ -44,7 +44,7 @@ class InstalledTree(unittest.TestCase):
         self.assertTrue(os.access(self.path("bin", "kalvo"), os.X_OK))
         for doc in ["copyright", "changelog.Debian.gz"]:
             self.assertTrue(os.path.isfile(self.path("share", "doc", "kalvo", doc)), doc)
-        self.assertTrue(os.path.isfile(self.path("share", "man", "man1", "kalvo.1")))
+        self.assertTrue(os.path.isfile(self.path("share", "man", "man1", "kalvo.1.gz")))
 
     def test_desktop_entry(self):
         desktop = self.path("share", "applications", APP_ID + ".desktop")
