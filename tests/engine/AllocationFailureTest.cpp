@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <new>
 
+#include "SignalSets.h"
 #include "SynSine.h"
 #include "TestFiles.h"
 
@@ -104,21 +105,11 @@ TEST(AllocationFailure, AllocSynSineReportsWhichArray)
     }
 }
 
-// Two sounding signals, 0.1 s at 8000 Hz, 16 bits: a set the renderer accepts.
-void FillTwoTones(SynSine& set)
-{
-    ASSERT_EQ(set.AllocSynSine(8000, 16, 0.1, 2, true), 0);
-    set.SetFrequency(0, 440.0);
-    set.SetAmplitude(0, 1.0);
-    set.SetFrequency(1, 880.0);
-    set.SetAmplitude(1, 1.0);
-}
-
 TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
 {
     ScratchDir dir;
     SynSine set;
-    FillTwoTones(set);
+    Fill(set, 8000, 16, 0.1, 1.0, {{440.0, 1.0}, {880.0, 1.0}});
     const auto expected = dir.Path("expected.wav");
     ASSERT_EQ(set.WritetoWAVEFileReference(expected.c_str()), 0);
     const auto expectedBytes = ReadBytes(expected);

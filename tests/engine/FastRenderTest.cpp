@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "SignalSets.h"
 #include "SynSine.h"
 #include "TestFiles.h"
 
 namespace {
-
-struct Signal {
-    double frequency;
-    double ratio;
-    bool muted = false;
-};
 
 struct Sound {
     const char* what;
@@ -57,14 +52,7 @@ TEST_F(FastRender, EveryKernelAndThreadCountAgreesWithTheReference)
     std::size_t samplesDiffering = 0;
     for (const Sound& sound : kSounds) {
         SynSine set;
-        ASSERT_EQ(set.AllocSynSine(sound.fs, sound.bits, sound.duration,
-                                   static_cast<std::uint16_t>(sound.signals.size()), true), 0);
-        set.SetAmp(sound.amp);
-        for (std::uint16_t i = 0; i < sound.signals.size(); ++i) {
-            set.SetFrequency(i, sound.signals[i].frequency);
-            set.SetAmplitude(i, sound.signals[i].ratio);
-            if (sound.signals[i].muted) set.SetMute(i);
-        }
+        Fill(set, sound.fs, sound.bits, sound.duration, sound.amp, sound.signals);
         const auto referencePath = dir.Path("reference.wav");
         ASSERT_EQ(set.WritetoWAVEFileReference(referencePath.c_str()), 0);
         const auto reference = ReadBytes(referencePath);

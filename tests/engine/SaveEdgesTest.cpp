@@ -16,6 +16,7 @@
 
 #include "ChildProcess.h"
 #include "ReplacingFile.h"
+#include "SignalSets.h"
 #include "SynSine.h"
 #include "TestFiles.h"
 
@@ -31,12 +32,6 @@ constexpr char kNotWritten[] = "SynSine::WritetoWAVE:データ出力に失敗し
 
 // 0.01 s of 440 Hz at 8000 Hz, 16 bits: a 204-byte file.
 constexpr std::uintmax_t kToneFileSize = 44 + 80 * 2;
-void FillTone(SynSine& set)
-{
-    ASSERT_EQ(set.AllocSynSine(8000, 16, 0.01, 1, true), 0);
-    set.SetFrequency(0, 440.0);
-    set.SetAmplitude(0, 1.0);
-}
 
 std::string Contents(const fs::path& path)
 {
@@ -51,7 +46,7 @@ bool IsWave(const fs::path& path)
 
 class SaveEdges : public testing::Test {
 protected:
-    void SetUp() override { FillTone(set); }
+    void SetUp() override { Fill(set, 8000, 16, 0.01, 1.0, {{440.0, 1.0}}); }
 
     // Renders as the unprivileged user; the tests themselves run as root.
     int RenderAsNobody(const fs::path& path, rlim_t fileSizeLimit = RLIM_INFINITY)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "SignalSets.h"
 #include "SynSine.h"
 #include "TestFiles.h"
 
@@ -17,24 +18,6 @@ using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
 namespace {
-
-struct Signal {
-    double frequency;
-    double ratio;
-    bool muted = false;
-};
-
-void Fill(SynSine& set, std::uint32_t fs, std::uint16_t bits, double duration, double amp,
-          const std::vector<Signal>& signals)
-{
-    ASSERT_EQ(set.AllocSynSine(fs, bits, duration, static_cast<std::uint16_t>(signals.size()), true), 0);
-    set.SetAmp(amp);
-    for (std::uint16_t i = 0; i < signals.size(); ++i) {
-        set.SetFrequency(i, signals[i].frequency);
-        set.SetAmplitude(i, signals[i].ratio);
-        if (signals[i].muted) set.SetMute(i);
-    }
-}
 
 class WaveRender : public testing::Test {
 protected:

@@ -15,7 +15,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
-#include "../engine/TestFiles.h"
+#include "TestFiles.h"
 #include "AudioFeed.h"
 #include "HandlerErrors.h"
 #include "MediaPlayer.h"

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "../engine/TestFiles.h"
+#include "TestFiles.h"
 #include "HandlerErrors.h"
 #include "MediaPlayer.h"
 #include "SynSine.h"

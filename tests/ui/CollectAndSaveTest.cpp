@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../engine/TestFiles.h"
+#include "TestFiles.h"
 #include "WindowFixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // failure is shown with SDL's text, and the temporary file still goes at close.
 #include <QDir>
 
-#include "../engine/TestFiles.h"
+#include "TestFiles.h"
 #include "WindowFixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../engine/TestFiles.h"
+#include "TestFiles.h"
 #include "WindowFixture.h"
 
 class PlaybackTest : public WindowTest {
