@@ -18,7 +18,7 @@ struct SinePlan {
     std::size_t count = 0;
 };
 
-enum class SineKernel { Scalar, Sse2, Avx2, Avx512 };
+enum class SineKernel : int { Scalar, Sse2, Avx2, Avx512 };
 
 /// Samples per call that every kernel accepts: a multiple of every vector width.
 inline constexpr std::size_t kKernelBlock = 1024;

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "SignalSets.h"
+#include "SineKernels.h"
 #include "SynSine.h"
 #include "TestFiles.h"
 

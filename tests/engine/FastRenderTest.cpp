@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SignalSets.h"
+#include "SineKernels.h"
 #include "SynSine.h"
 #include "TestFiles.h"
 

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "SineKernels.h"
+
+/// The vector kernels a render can use (SineKernels.h, inside the engine).
+enum class SineKernel : int;
 
 class SynSine {
 public:
