@@ -46,6 +46,6 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
-echo "On a fresh machine this downloads up to about 400 MB and takes one to a few minutes."
+echo "On a fresh machine this downloads a few hundred megabytes and takes one to a few minutes."
 "${sudo[@]}" apt-get update -q
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
