@@ -22,7 +22,7 @@ fi
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/aarch64-linux-gnu.cmake" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_GUI=OFF -DKALVO_BENCH=OFF >/dev/null
 cmake --build build-arm64 -j"$(nproc)"
-file build-arm64/tests/engine/engine_tests
+aarch64-linux-gnu-readelf -h build-arm64/tests/engine/engine_tests | grep -E "Class|Machine"
 # Every gtest program runs under the emulator; the reader test starts the
 # arm64 renderer from Python on the host, which only works with binfmt.
 ctest --test-dir build-arm64 --output-on-failure -j"$(nproc)" -E independent_readers
