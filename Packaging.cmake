@@ -13,7 +13,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://example.org/kalvo")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KALVO_HOMEPAGE_URL}")
 # Libraries from the binary's own links; what it loads at run time by name:
 # Qt's X11 and Wayland platform plugins, the Japanese fonts it asks for, and
 # Qt's Japanese translation.
