@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -14,7 +13,6 @@
 #include <QStyleFactory>
 #include <QWidget>
 
-#include <cmath>
 #include <initializer_list>
 
 #include "KalvoIcon.h"
