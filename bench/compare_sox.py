@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Renders the benchmark sound (60 s, 48000 Hz, 16 bits, 220 Hz and its
-harmonics to 4400 Hz, ratio 1, overall amplitude 0.8) with our program's
-renderer and with `sox -n ... synth` in the same run, and prints the ratio of
-the times; then bench/render_compare's figures (the renderer against a
-compute-only floor, and how many samples differ from the reference renderer);
-then the peak memory of a 1 s and a 600 s render, and of playing a 1 s and a
-600 s sound (through SDL's disk driver into /dev/null, as fast as it goes).
+harmonics to 4400 Hz, ratio 1, overall amplitude 0.8) as a whole process three
+ways in the same run: our renderer, our renderer with the direct SLEEF sines
+instead of the recurrence, and `sox -n ... synth`; prints the times and their
+ratios. Then bench/render_compare's figures (samples differing from the
+reference renderer for the benchmark and the hard cases, at 16 and 8 bits, and
+whether 1, 2 and 3 threads give the same bytes); then the peak memory of a 1 s
+and a 600 s render, and of playing a 1 s and a 600 s sound (through SDL's disk
+driver into /dev/null, as fast as it goes).
 
     python3 bench/compare_sox.py BUILD_DIR [--repeat N]
 """
@@ -37,8 +39,18 @@ def peak_memory_kib(args, env=None):
     return int(result.stderr.strip().splitlines()[-1])
 
 
-def ours(render, path, seconds):
-    return [render, path, "48000", "16", str(seconds), str(AMP)] + [f"{f}:1" for f in FREQS]
+def ours(render, path, seconds, kernel=None):
+    options = [f"--kernel={kernel}"] if kernel else []
+    return [render] + options + [path, "48000", "16", str(seconds), str(AMP)] + [f"{f}:1" for f in FREQS]
+
+
+def widest_sleef(render, path):
+    """The direct-sine kernel of the widest instruction set this processor runs."""
+    for name in ("SLEEF AVX-512", "SLEEF AVX2", "SLEEF SSE2", "SLEEF scalar"):
+        if subprocess.run(ours(render, path, 0.01, name), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return name
+    raise SystemExit("no SLEEF kernel runs")
 
 
 def sox(path, seconds):
@@ -51,21 +63,24 @@ def sox(path, seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
     render = os.path.join(args.build, "tests", "engine", "render_wave")
     with tempfile.TemporaryDirectory() as tmp:
         a, b = os.path.join(tmp, "ours.wav"), os.path.join(tmp, "sox.wav")
-        ours_times, sox_times = [], []
-        for _ in range(args.repeat):  # interleaved, so both see the same machine
-            ours_times.append(run(ours(render, a, 60), a))
-            sox_times.append(run(sox(b, 60), b))
-        best_ours, best_sox = min(ours_times), min(sox_times)
-        print(f"60 s render: ours {best_ours:.3f} s, sox synth {best_sox:.3f} s (best of {args.repeat})")
-        print(f"speed ratio sox/ours: {best_sox / best_ours:.2f}")
+        sleef = widest_sleef(render, a)
+        times = {"ours": [], "sleef": [], "sox": []}
+        for _ in range(args.repeat):  # interleaved, so all see the same machine
+            times["ours"].append(run(ours(render, a, 60), a))
+            times["sleef"].append(run(ours(render, a, 60, sleef), a))
+            times["sox"].append(run(sox(b, 60), b))
+        best = {name: min(values) for name, values in times.items()}
+        print(f"60 s render, whole process, best of {args.repeat}: ours {best['ours'] * 1000:.1f} ms, "
+              f"ours with {sleef} {best['sleef'] * 1000:.1f} ms, sox synth {best['sox'] * 1000:.1f} ms")
+        print(f"sox / ours: {best['sox'] / best['ours']:.1f} (goal at least 100); "
+              f"{sleef} / ours: {best['sleef'] / best['ours']:.1f} (goal at least 10)")
         compare = os.path.join(args.build, "bench", "render_compare")
-        print(subprocess.run([compare, "60", str(args.repeat)], check=True, capture_output=True, text=True).stdout,
-              end="")
+        print(subprocess.run([compare], check=True, capture_output=True, text=True).stdout, end="")
         rss_short = peak_memory_kib(ours(render, a, 1))
         rss_long = peak_memory_kib(ours(render, a, 600))
         print(f"peak memory: 1 s render {rss_short} KiB, 600 s render {rss_long} KiB, "

@@ -1,24 +1,30 @@
 #include "ParallelRender.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
-#include <cmath>
+#include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <thread>
-
-#include "LittleEndian.h"
 
 namespace {
 
-// Samples per unit of work: large enough to keep the threads' hand-offs rare,
-// small enough that the chunks in flight stay far below a megabyte.
-constexpr std::uint64_t kChunkSamples = 16 * kKernelBlock;
 // Encoded chunks in flight per thread: one being filled, one waiting to be written.
 constexpr std::size_t kSlotsPerThread = 2;
 
-std::uint64_t ChunkCount(std::uint32_t samples) { return (samples + kChunkSamples - 1) / kChunkSamples; }
+std::uint64_t ChunkCount(const RenderJob& job, const RenderMemory& memory)
+{
+    return (job.samples + memory.chunkSamples - 1) / memory.chunkSamples;
+}
+
+bool GoOn(const RenderJob& job, std::uint64_t done, std::uint64_t chunks)
+{
+    return !job.progress || job.progress(static_cast<double>(done) / static_cast<double>(chunks));
+}
 
 // Starts work(t) on helper threads t = 1 … wanted - 1 into helpers, whose
 // capacity was reserved. A thread the system refuses (no thread, or no memory
@@ -45,27 +51,23 @@ void JoinAll(std::vector<std::thread>& threads)
 
 // Calls each(s values, count) for the kernel blocks of a chunk.
 template <typename Each>
-void ForBlocksOfChunk(const RenderJob& job, std::uint64_t chunk, double* block, Each each)
+void ForBlocksOfChunk(const RenderJob& job, const RenderMemory& memory, std::uint64_t chunk, double* block, Each each)
 {
-    const std::uint64_t begin = chunk * kChunkSamples;
-    const std::uint64_t end = std::min<std::uint64_t>(begin + kChunkSamples, job.samples);
+    const std::uint64_t begin = chunk * memory.chunkSamples;
+    const std::uint64_t end = std::min<std::uint64_t>(begin + memory.chunkSamples, job.samples);
     for (std::uint64_t first = begin; first < end; first += kKernelBlock) {
         // A short last block is computed whole (same lanes, same results) and cut.
-        job.block(job.plan, first, block);
+        job.kernel.sines(job.plan, first, block);
         each(block, static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, end - first)));
     }
 }
 
-// Quantizes and encodes one chunk into out; returns its size in bytes.
-std::size_t EncodeChunk(const RenderJob& job, std::uint64_t chunk, double* block, const SampleFormat& format,
-                        double amp, std::uint16_t bytes, unsigned char* out)
+std::size_t EncodeChunk(const RenderJob& job, const RenderMemory& memory, std::uint64_t chunk, double* block,
+                        const SampleFormat& format, double amp, std::uint16_t bytes, unsigned char* out)
 {
     std::size_t used = 0;
-    ForBlocksOfChunk(job, chunk, block, [&](const double* s, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::int32_t value = format.Quantize(amp, s[i]);
-            for (std::uint16_t k = 0; k < bytes; ++k) out[used++] = LittleEndianByte(value, k);
-        }
+    ForBlocksOfChunk(job, memory, chunk, block, [&](const double* s, std::size_t count) {
+        used += job.kernel.encode(s, count, format, amp, bytes, out + used);
     });
     return used;
 }
@@ -74,46 +76,120 @@ std::size_t EncodeChunk(const RenderJob& job, std::uint64_t chunk, double* block
 
 unsigned RenderThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample)
-    : blocks(std::max(1u, threads), std::vector<double>(kKernelBlock)),
-      slots(kSlotsPerThread * std::max(1u, threads), std::vector<unsigned char>(kChunkSamples * bytesPerSample)),
+RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample, std::size_t chunkBlocks)
+    : chunkSamples(std::max<std::size_t>(1, chunkBlocks) * kKernelBlock),
       peaks(std::max(1u, threads), 0.0),
-      filled(slots.size(), 0)
+      filled(kSlotsPerThread * peaks.size(), 0)
 {
+    blocks.reserve(peaks.size());
+    for (std::size_t t = 0; t < peaks.size(); ++t) blocks.push_back(std::make_unique_for_overwrite<double[]>(kKernelBlock));
+    slots.reserve(filled.size());
+    for (std::size_t k = 0; k < filled.size(); ++k) {
+        slots.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkSamples * bytesPerSample));
+    }
     // Pass 2 runs one worker per block besides the writing thread.
     helpers.reserve(blocks.size() + 1);
 }
 
-double FindPeak(const RenderJob& job, RenderMemory& memory)
+std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory)
 {
-    const std::uint64_t chunks = ChunkCount(job.samples);
+    const std::uint64_t chunks = ChunkCount(job, memory);
     const auto threads = static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.blocks.size()));
     std::atomic<std::uint64_t> next{0};
+    std::atomic<bool> canceled{false};
     std::vector<double>& peaks = memory.peaks;
     std::fill(peaks.begin(), peaks.end(), 0.0);
     auto work = [&](unsigned t) {
         double peak = 0.0;
         for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
-            ForBlocksOfChunk(job, chunk, memory.blocks[t].data(), [&](const double* s, std::size_t count) {
-                for (std::size_t i = 0; i < count; ++i) {
-                    const double magnitude = std::fabs(s[i]);
-                    if (magnitude > peak) peak = magnitude;
-                }
+            ForBlocksOfChunk(job, memory, chunk, memory.blocks[t].get(), [&](const double* s, std::size_t count) {
+                peak = job.kernel.peak(s, count, peak);
             });
+            // The calling thread reports; a cancel makes every thread stop claiming.
+            if (t == 0 && !GoOn(job, std::min(next.load(), chunks), chunks)) {
+                canceled = true;
+                next = chunks;
+            }
         }
         peaks[t] = peak;
     };
     StartHelpers(threads, work, memory.helpers);
     work(0u);
     JoinAll(memory.helpers);
+    if (canceled) return std::nullopt;
     return *std::max_element(peaks.begin(), peaks.end());
 }
 
-bool WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
-                  std::uint16_t bytes, std::FILE* stream)
+namespace {
+
+// Writes all of out at offset; false when the file took less.
+bool WriteAt(int fd, const unsigned char* out, std::size_t size, off_t offset)
 {
-    const std::uint64_t chunks = ChunkCount(job.samples);
-    if (chunks == 0) return true;
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, out, size, offset);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        out += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+// Into a regular file every thread writes the chunks it encoded at their own
+// places: no thread waits for another, nothing is handed over.
+WriteResult WriteSamplesAt(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
+                           std::uint16_t bytes, int fd, off_t start)
+{
+    const std::uint64_t chunks = ChunkCount(job, memory);
+    const auto threads = static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.blocks.size()));
+    std::atomic<std::uint64_t> next{0};
+    std::atomic<std::uint64_t> done{0};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> canceled{false};
+    auto work = [&](unsigned t) {
+        unsigned char* out = memory.slots[t].get();
+        for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
+            const std::size_t size = EncodeChunk(job, memory, chunk, memory.blocks[t].get(), format, amp, bytes, out);
+            const auto offset = static_cast<off_t>(start + chunk * memory.chunkSamples * bytes);
+            if (!WriteAt(fd, out, size, offset)) {
+                failed = true;
+                next = chunks;  // nothing more is written
+                return;
+            }
+            ++done;
+            if (t == 0 && !GoOn(job, done.load(), chunks)) {
+                canceled = true;
+                next = chunks;
+            }
+        }
+    };
+    StartHelpers(threads, work, memory.helpers);
+    work(0u);
+    JoinAll(memory.helpers);
+    if (failed) return WriteResult::Failed;
+    return canceled ? WriteResult::Canceled : WriteResult::Written;
+}
+
+}  // namespace
+
+WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
+                         std::uint16_t bytes, std::FILE* stream)
+{
+    const std::uint64_t chunks = ChunkCount(job, memory);
+    if (chunks == 0) return WriteResult::Written;
+    // What the stream holds (the header) goes out first; a regular file then
+    // takes the samples by position, and the stream is left at their end.
+    if (std::fflush(stream) != 0) return WriteResult::Failed;
+    const int fd = ::fileno(stream);
+    struct stat status {};
+    const off_t start = ::ftello(stream);
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0) {
+        const WriteResult result = WriteSamplesAt(job, memory, format, amp, bytes, fd, start);
+        const auto end = static_cast<off_t>(start + static_cast<std::uint64_t>(job.samples) * bytes);
+        if (result == WriteResult::Written && ::fseeko(stream, end, SEEK_SET) != 0) return WriteResult::Failed;
+        return result;
+    }
     // Workers encode chunks into a ring of slots; this thread writes them from
     // there strictly in order. A worker waits while its slot still holds an
     // unwritten chunk, which bounds the memory in flight.
@@ -124,20 +200,20 @@ bool WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat
     std::condition_variable changed;
     std::uint64_t nextToClaim = 0;
     std::uint64_t nextToWrite = 0;
-    bool failed = false;
+    bool stopped = false;  // a write failed or the render was canceled
 
     auto work = [&](unsigned t) {
         for (;;) {
             std::uint64_t chunk = 0;
             {
                 std::unique_lock lock(mutex);
-                if (failed || nextToClaim >= chunks) return;
+                if (stopped || nextToClaim >= chunks) return;
                 chunk = nextToClaim++;
-                changed.wait(lock, [&] { return failed || chunk < nextToWrite + slots; });
-                if (failed) return;
+                changed.wait(lock, [&] { return stopped || chunk < nextToWrite + slots; });
+                if (stopped) return;
             }
-            const std::size_t size = EncodeChunk(job, chunk, memory.blocks[t - 1].data(), format, amp, bytes,
-                                                 memory.slots[chunk % slots].data());
+            const std::size_t size = EncodeChunk(job, memory, chunk, memory.blocks[t - 1].get(), format, amp,
+                                                 bytes, memory.slots[chunk % slots].get());
             {
                 std::lock_guard lock(mutex);
                 filled[chunk % slots] = size;
@@ -152,29 +228,35 @@ bool WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat
     StartHelpers(workers + 1, work, threads);
     if (threads.empty()) {
         for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
-            unsigned char* out = memory.slots[0].data();
-            const std::size_t size = EncodeChunk(job, chunk, memory.blocks[0].data(), format, amp, bytes, out);
-            if (std::fwrite(out, 1, size, stream) != size) return false;
+            unsigned char* out = memory.slots[0].get();
+            const std::size_t size =
+                EncodeChunk(job, memory, chunk, memory.blocks[0].get(), format, amp, bytes, out);
+            if (std::fwrite(out, 1, size, stream) != size) return WriteResult::Failed;
+            if (!GoOn(job, chunk + 1, chunks)) return WriteResult::Canceled;
         }
-        return true;
+        return WriteResult::Written;
     }
-    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+    WriteResult result = WriteResult::Written;
+    for (std::uint64_t chunk = 0; chunk < chunks && result == WriteResult::Written; ++chunk) {
         std::size_t size = 0;
         {
             std::unique_lock lock(mutex);
             changed.wait(lock, [&] { return filled[chunk % slots] != 0; });
             size = filled[chunk % slots];
         }
-        const bool written = std::fwrite(memory.slots[chunk % slots].data(), 1, size, stream) == size;
+        if (std::fwrite(memory.slots[chunk % slots].get(), 1, size, stream) != size) {
+            result = WriteResult::Failed;
+        } else if (!GoOn(job, chunk + 1, chunks)) {
+            result = WriteResult::Canceled;
+        }
         {
             std::lock_guard lock(mutex);
             filled[chunk % slots] = 0;
             ++nextToWrite;
-            failed = !written;
+            stopped = result != WriteResult::Written;
         }
         changed.notify_all();
-        if (!written) break;
     }
     JoinAll(threads);
-    return !failed;
+    return result;
 }

@@ -1,20 +1,32 @@
 // The two passes of a render over all cores: the peak of |s(n)|, then the
-// quantized samples, encoded into buffers and written in order, in blocks.
+// quantized samples, encoded into buffers and written in order, in chunks.
 // Memory stays the same whatever the duration.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "SampleFormat.h"
 #include "SineKernels.h"
 
+/// Kernel blocks per unit of work: large enough to keep the threads' hand-offs
+/// and the writes few (a chunk of 16-bit samples is one write of 32 KiB),
+/// small enough that the buffers a render touches stay few pages: on some
+/// machines a page's first touch costs as much as rendering thousands of samples.
+inline constexpr std::size_t kChunkBlocks = 4;
+
 struct RenderJob {
     SinePlan plan;
-    SineBlockFunction block = nullptr;
+    KernelFunctions kernel;
     std::uint32_t samples = 0;  ///< N
+    /// Told on the calling thread, after each chunk it finished, the fraction
+    /// of the pass done; returning false ends the pass early.
+    std::function<bool(double)> progress;
 };
 
 /// Everything the passes work in, taken before the output file is opened so
@@ -22,22 +34,27 @@ struct RenderJob {
 /// depends on the number of threads (which it also sets), never on the duration.
 struct RenderMemory {
     /// Throws std::bad_alloc.
-    RenderMemory(unsigned threads, std::uint16_t bytesPerSample);
-    std::vector<std::vector<double>> blocks;        ///< one kernel block per thread
-    std::vector<std::vector<unsigned char>> slots;  ///< encoded chunks in flight
+    RenderMemory(unsigned threads, std::uint16_t bytesPerSample, std::size_t chunkBlocks = kChunkBlocks);
+    std::uint64_t chunkSamples;                       ///< samples per unit of work
+    // Neither buffer is ever read before it is written, so neither is cleared:
+    // its pages are first touched by the thread that fills them.
+    std::vector<std::unique_ptr<double[]>> blocks;        ///< one kernel block per thread
+    std::vector<std::unique_ptr<unsigned char[]>> slots;  ///< encoded chunks in flight
     std::vector<double> peaks;                      ///< each thread's largest |s(n)|
     std::vector<std::size_t> filled;                ///< bytes waiting in each slot
     std::vector<std::thread> helpers;               ///< capacity for every helper thread
 };
 
-/// The largest |s(n)| for n below N.
-double FindPeak(const RenderJob& job, RenderMemory& memory);
+/// The largest |s(n)| for n below N; nothing when the progress canceled it.
+std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory);
+
+enum class WriteResult { Written, Failed, Canceled };
 
 /// Writes the N samples, each B = bytes little-endian bytes of
-/// format.Quantize(amp, s(n)). False when a write failed; nothing more is
-/// written after that.
-bool WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
-                  std::uint16_t bytes, std::FILE* stream);
+/// format.Quantize(amp, s(n)). After a failed write, or once the progress
+/// canceled, nothing more is written.
+WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
+                         std::uint16_t bytes, std::FILE* stream);
 
 /// The threads a render uses: one per core.
 unsigned RenderThreads();

@@ -221,6 +221,8 @@ ReplacingFile::OpenResult ReplacingFile::OpenInPlace(int fd, std::uint64_t final
 {
     // The whole new size is reserved before the first old byte is overwritten:
     // a full disk then leaves the old file as it was.
+    struct stat old {};
+    oldSize_ = ::fstat(fd, &old) == 0 ? old.st_size : 0;
     const int reserved = finalSize > 0 ? ::posix_fallocate(fd, 0, static_cast<off_t>(finalSize)) : 0;
     if (IsNoSpace(reserved)) {
         ::close(fd);
@@ -268,6 +270,9 @@ bool ReplacingFile::Commit()
 void ReplacingFile::Abandon()
 {
     if (stream_ != nullptr) {
+        // Reserving the room may have lengthened a file rewritten in place;
+        // untouched, it goes back to its old length.
+        if (inPlace_ && std::ftell(stream_) == 0) (void)::ftruncate(::fileno(stream_), oldSize_);
         std::fclose(stream_);
         stream_ = nullptr;
     }

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 class ReplacingFile {
 public:
@@ -45,8 +46,11 @@ public:
     /// of it failed; the new bytes are then gone and the target is untouched
     /// (except when written in place).
     bool Commit();
-    /// Closes and removes the unfinished file.
+    /// Closes and removes the unfinished file. A file written in place keeps
+    /// its old bytes if none were written yet (its reserved room is given back).
     void Abandon();
+    /// Whether the bytes go straight into the target (see above).
+    bool WritesInPlace() const { return temporary_.empty() && stream_ != nullptr; }
 
     /// Whether name has the form of this class's hidden temporary files.
     static bool IsTemporaryName(std::string_view name) noexcept;
@@ -59,4 +63,5 @@ private:
     std::string temporary_;   // empty when writing in place
     bool replacing_ = false;  // the temporary file will take an existing file's place
     bool inPlace_ = false;    // a regular file rewritten from its start: cut its old tail at the end
+    off_t oldSize_ = 0;       // its size before the room for the new bytes was reserved
 };

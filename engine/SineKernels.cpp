@@ -1,25 +1,108 @@
 #include "SineKernels.h"
 
+#include <sleef.h>
+
+#include <cmath>
 #include <initializer_list>
+
+#include "SinePhase.h"
+
+SinePlanTables::SinePlanTables(std::size_t count, double sampleRate)
+    : sampleRate_(sampleRate),
+      frequency_(count),
+      ratio_(count),
+      omega_(count),
+      stepCoefficient_(count),
+      laneSin_(count * 2 * kRecurrenceLanes),
+      laneCos_(count * 2 * kRecurrenceLanes)
+{
+}
+
+void SinePlanTables::Set(std::size_t m, double frequency, double ratio)
+{
+    frequency_[m] = frequency;
+    ratio_[m] = ratio;
+    omega_[m] = kTwoPi * frequency;
+    // cos(8 theta) from the exact fraction of a cycle that eight samples make.
+    stepCoefficient_[m] = 2.0 * Sleef_cospi_u05(2.0 * CyclesAt(frequency, kRecurrenceLanes, sampleRate_));
+    for (std::size_t j = 0; j < 2 * kRecurrenceLanes; ++j) {
+        const Sleef_double2 sc = Sleef_sincospi_u05(2.0 * CyclesAt(frequency, j, sampleRate_));
+        laneSin_[m * 2 * kRecurrenceLanes + j] = sc.x;
+        laneCos_[m * 2 * kRecurrenceLanes + j] = sc.y;
+    }
+}
+
+SinePlan SinePlanTables::Plan() const
+{
+    SinePlan plan;
+    plan.sampleRate = sampleRate_;
+    plan.count = frequency_.size();
+    plan.frequency = frequency_.data();
+    plan.ratio = ratio_.data();
+    plan.omega = omega_.data();
+    plan.stepCoefficient = stepCoefficient_.data();
+    plan.laneSin = laneSin_.data();
+    plan.laneCos = laneCos_.data();
+    return plan;
+}
+
+double RecurrenceErrorBound()
+{
+    // With u = 2^-53 and K steps a block: every seed is within 32u of its sine
+    // (a 1/2-ULP sine and cosine of a phase within 2u of a cycle, the same for
+    // j theta, one product sum), the coefficient within 9u of 2 cos(8 theta),
+    // and each step adds at most 9u + 3u (without fused multiply-add: two
+    // roundings of values up to 2). An error made at step j reaches step k
+    // multiplied by at most k - j (Chebyshev polynomials of the second kind are
+    // bounded by their degree plus one on [-1, 1]); so
+    //   |error| <= 2 K x 32u + K^2 / 2 x 12u.
+    constexpr double u = 0x1p-53;
+    constexpr double K = static_cast<double>(kRecurrenceSteps);
+    return 2.0 * K * 32.0 * u + K * K / 2.0 * 12.0 * u;
+}
+
+namespace {
+bool IsRecurrence(SineKernel kernel)
+{
+    return kernel == SineKernel::Scalar || kernel == SineKernel::Sse2 || kernel == SineKernel::Avx2 ||
+           kernel == SineKernel::Avx512;
+}
+
+// The instruction set a kernel is compiled for, named by its recurrence kernel.
+SineKernel InstructionSet(SineKernel kernel)
+{
+    switch (kernel) {
+    case SineKernel::SleefScalar:
+        return SineKernel::Scalar;
+    case SineKernel::SleefSse2:
+        return SineKernel::Sse2;
+    case SineKernel::SleefAvx2:
+        return SineKernel::Avx2;
+    case SineKernel::SleefAvx512:
+        return SineKernel::Avx512;
+    default:
+        return kernel;
+    }
+}
+}  // namespace
 
 bool SineKernelSupported(SineKernel kernel)
 {
 #if defined(KALVO_X86_KERNELS)
     __builtin_cpu_init();
-    switch (kernel) {
-    case SineKernel::Scalar:
-        return true;
+    switch (InstructionSet(kernel)) {
     case SineKernel::Sse2:
         return __builtin_cpu_supports("sse2");
     case SineKernel::Avx2:
-        // SLEEF's AVX2 functions use fused multiply-add inside.
+        // The recurrence and SLEEF's AVX2 functions both use fused multiply-add.
         return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     case SineKernel::Avx512:
         return __builtin_cpu_supports("avx512f");
+    default:
+        return true;
     }
-    return false;
 #else
-    return kernel == SineKernel::Scalar;
+    return InstructionSet(kernel) == SineKernel::Scalar;
 #endif
 }
 
@@ -31,36 +114,44 @@ SineKernel BestSineKernel()
     return SineKernel::Scalar;
 }
 
-SineBlockFunction SineBlockFor(SineKernel kernel)
+KernelFunctions KernelFor(SineKernel kernel)
 {
+    const bool recurrence = IsRecurrence(kernel);
 #if defined(KALVO_X86_KERNELS)
-    switch (kernel) {
+    switch (InstructionSet(kernel)) {
     case SineKernel::Sse2:
-        return SineBlockSse2;
+        return Sse2Kernels(recurrence);
     case SineKernel::Avx2:
-        return SineBlockAvx2;
+        return Avx2Kernels(recurrence);
     case SineKernel::Avx512:
-        return SineBlockAvx512;
-    case SineKernel::Scalar:
+        return Avx512Kernels(recurrence);
+    default:
         break;
     }
-#else
-    (void)kernel;  // only the portable kernel is built on this processor
 #endif
-    return SineBlockScalar;
+    // Only the portable kernels are built for other processors.
+    return ScalarKernels(recurrence);
 }
 
 const char* SineKernelName(SineKernel kernel)
 {
     switch (kernel) {
-    case SineKernel::Sse2:
-        return "SSE2";
-    case SineKernel::Avx2:
-        return "AVX2";
-    case SineKernel::Avx512:
-        return "AVX-512";
     case SineKernel::Scalar:
-        break;
+        return "recurrence scalar";
+    case SineKernel::Sse2:
+        return "recurrence SSE2";
+    case SineKernel::Avx2:
+        return "recurrence AVX2";
+    case SineKernel::Avx512:
+        return "recurrence AVX-512";
+    case SineKernel::SleefScalar:
+        return "SLEEF scalar";
+    case SineKernel::SleefSse2:
+        return "SLEEF SSE2";
+    case SineKernel::SleefAvx2:
+        return "SLEEF AVX2";
+    case SineKernel::SleefAvx512:
+        return "SLEEF AVX-512";
     }
-    return "scalar";
+    return "?";
 }

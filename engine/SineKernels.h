@@ -1,41 +1,108 @@
-// The unscaled samples s(n) of a block of consecutive n, computed a vector of
-// samples at a time with SLEEF's 1-ULP sine. Each lane performs exactly the
-// operations of the straightforward loop, in the same order:
-//   t = n / fs;  sum = 0;  for each sounding k: sum = sum + sin(omega[k] * t) * ratio[k]
-// with omega[k] = 2 pi x f[k]. Only the sine function differs from the
-// reference, so results differ from it in the last bits at most, and a sample
-// comes out the same whichever block or lane computes it.
+// The unscaled samples s(n) of a block of consecutive n, and the two things
+// the passes do with them (the peak, and the quantized bytes), each compiled
+// for an instruction set of its own.
+//
+// Two ways of computing s(n) = sum over sounding k of ratio[k] x sin(2 pi f[k] n / fs):
+//
+// - The recurrence (the renderer's): a sine at a fixed frequency obeys
+//   v(n + 8) = c v(n) - v(n - 8) with c = 2 cos(8 theta), theta = 2 pi f / fs.
+//   Eight lanes of consecutive samples step eight samples at a time, so each
+//   signal costs one multiply-add per eight samples, and one more to add it,
+//   weighted, to the sum (in signal order). At the start of every block of
+//   kKernelBlock samples, counted from n = 0, each lane is seeded afresh from
+//   the exact phase of the block's first sample (SinePhase.h) by angle
+//   addition, so a sample depends on n alone: any thread count and any
+//   chunking give the same bytes, and the error of the recurrence is bounded
+//   by the block's length (see RecurrenceErrorBound).
+//
+// - The direct sines (kept for comparison): SLEEF's 1-ULP sine of
+//   (2 pi f) x (n / fs) for every sample, the reference's own operations in
+//   the reference's order.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "SampleFormat.h"
+
+/// Samples per kernel call, and the distance between two seedings of the
+/// recurrence: a multiple of every vector width.
+inline constexpr std::size_t kKernelBlock = 4096;
+/// Lanes of the recurrence: samples n, n + 1, … n + 7 step together by 8.
+inline constexpr std::size_t kRecurrenceLanes = 8;
+/// Steps of the recurrence in one block (its first two values are seeds).
+inline constexpr std::size_t kRecurrenceSteps = kKernelBlock / kRecurrenceLanes;
 
 /// The sounding signals of one render, in Map order.
 struct SinePlan {
     double sampleRate = 0.0;
-    const double* omega = nullptr;  ///< 2 pi x frequency, per sounding signal
-    const double* ratio = nullptr;
     std::size_t count = 0;
+    const double* frequency = nullptr;
+    const double* ratio = nullptr;
+    const double* omega = nullptr;  ///< 2 pi x frequency (the direct sines)
+    /// The recurrence's coefficient 2 cos(8 theta) per signal.
+    const double* stepCoefficient = nullptr;
+    /// Per signal 2 x kRecurrenceLanes values each: sin and cos of j theta,
+    /// j = 0 … 15, to turn a block's starting phase into the two seeds of every lane.
+    const double* laneSin = nullptr;
+    const double* laneCos = nullptr;
 };
 
-enum class SineKernel : int { Scalar, Sse2, Avx2, Avx512 };
+/// The storage behind a SinePlan, computed once per render. Throws std::bad_alloc.
+class SinePlanTables {
+public:
+    SinePlanTables(std::size_t count, double sampleRate);
+    /// Sets signal m; every m below count before Plan() is used.
+    void Set(std::size_t m, double frequency, double ratio);
+    SinePlan Plan() const;
 
-/// Samples per call that every kernel accepts: a multiple of every vector width.
-inline constexpr std::size_t kKernelBlock = 1024;
+private:
+    double sampleRate_;
+    std::vector<double> frequency_, ratio_, omega_, stepCoefficient_, laneSin_, laneCos_;
+};
 
-/// Writes s(first + i) into out[i] for i below kKernelBlock.
+/// The largest difference between the recurrence's value of one signal (ratio
+/// 1) and the exact sine anywhere in a block: the error of its seeds grows at
+/// most linearly with the steps, the rounding of each step at most linearly
+/// from where it was made.
+double RecurrenceErrorBound();
+
+enum class SineKernel : int {
+    Scalar, Sse2, Avx2, Avx512,                  ///< the recurrence
+    SleefScalar, SleefSse2, SleefAvx2, SleefAvx512,  ///< the direct sines
+};
+
+/// Writes s(first + i) into out[i] for i below kKernelBlock; first is a multiple of kKernelBlock.
 using SineBlockFunction = void (*)(const SinePlan& plan, std::uint64_t first, double* out);
+/// The larger of peak and the largest |s[i]| for i below count.
+using PeakFunction = double (*)(const double* s, std::size_t count, double peak);
+/// Writes format.Quantize(amp, s[i]) for i below count, each in bytes little-endian
+/// bytes (1 or 2), into out; returns the bytes written.
+using EncodeFunction = std::size_t (*)(const double* s, std::size_t count, const SampleFormat& format, double amp,
+                                       std::uint16_t bytes, unsigned char* out);
 
-/// The widest kernel this processor runs.
+struct KernelFunctions {
+    SineBlockFunction sines = nullptr;
+    PeakFunction peak = nullptr;
+    EncodeFunction encode = nullptr;
+};
+
+/// The recurrence of the widest instruction set this processor runs.
 SineKernel BestSineKernel();
 /// Whether this processor runs the kernel.
 bool SineKernelSupported(SineKernel kernel);
-/// The block function of a supported kernel.
-SineBlockFunction SineBlockFor(SineKernel kernel);
+/// The functions of a supported kernel.
+KernelFunctions KernelFor(SineKernel kernel);
 const char* SineKernelName(SineKernel kernel);
+/// Every kernel, supported or not, for tests and benchmarks to go through.
+inline constexpr SineKernel kAllSineKernels[] = {
+    SineKernel::Scalar,      SineKernel::Sse2,      SineKernel::Avx2,      SineKernel::Avx512,
+    SineKernel::SleefScalar, SineKernel::SleefSse2, SineKernel::SleefAvx2, SineKernel::SleefAvx512,
+};
 
-// The kernels, each compiled for its instruction set in a file of its own.
-void SineBlockScalar(const SinePlan& plan, std::uint64_t first, double* out);
-void SineBlockSse2(const SinePlan& plan, std::uint64_t first, double* out);
-void SineBlockAvx2(const SinePlan& plan, std::uint64_t first, double* out);
-void SineBlockAvx512(const SinePlan& plan, std::uint64_t first, double* out);
+// The kernels, each instruction set's in a file of its own.
+KernelFunctions ScalarKernels(bool recurrence);
+KernelFunctions Sse2Kernels(bool recurrence);
+KernelFunctions Avx2Kernels(bool recurrence);
+KernelFunctions Avx512Kernels(bool recurrence);

@@ -23,12 +23,18 @@ bool SynSine::SoundingSumIsFinite() const
 
 int SynSine::WritetoWAVEFile(const char* fileName) const
 {
-    return Render(fileName, FastRender{BestSineKernel(), RenderThreads()});
+    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), nullptr});
 }
 
-int SynSine::WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads) const
+int SynSine::WritetoWAVEFile(const char* fileName, const RenderProgress& progress) const
 {
-    return Render(fileName, FastRender{kernel, threads});
+    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &progress});
+}
+
+int SynSine::WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
+                                 const RenderProgress& progress) const
+{
+    return Render(fileName, FastRender{kernel, threads, &progress});
 }
 
 int SynSine::WritetoWAVEFileReference(const char* fileName) const { return Render(fileName, std::nullopt); }
@@ -70,12 +76,10 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
         }
     }
 
-    std::vector<double> omega;
-    std::vector<double> ratio;
+    std::optional<SinePlanTables> tables;
     std::optional<RenderMemory> memory;
     if (fast) {
-        omega.resize(soundingCount);
-        ratio.resize(soundingCount);
+        tables.emplace(soundingCount, static_cast<double>(fSamp));
         memory.emplace(fast->threads, BytesPerSample());
     }
 
@@ -93,24 +97,45 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
         DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
         return -5;
     }
-    if (WriteWAVEHeader(file.Stream()) < 0) {
-        DiagnoseWrite("SynSine::WritetoWAVE:ヘッダ出力に失敗しました");
-        file.Abandon();
-        return -4;
-    }
-
     bool written = true;
     if (fast) {
-        // The kernels take the sounding signals as 2 pi f and ratio, in Map order.
-        for (std::uint16_t m = 0; m < soundingCount; ++m) {
-            omega[m] = kTwoPi * fSig[Map[m]];
-            ratio[m] = rSig[Map[m]];
+        // The kernels take the sounding signals in Map order.
+        for (std::uint16_t m = 0; m < soundingCount; ++m) tables->Set(m, fSig[Map[m]], rSig[Map[m]]);
+        const RenderProgress* progress = fast->progress != nullptr && *fast->progress ? fast->progress : nullptr;
+        RenderJob job{tables->Plan(), KernelFor(fast->kernel), N, {}};
+        // Pass 1 is the first half of the work, pass 2 the second.
+        if (progress != nullptr) job.progress = [&](double done) { return (*progress)(done / 2.0); };
+        const std::optional<double> peak = FindPeak(job, *memory);
+        if (!peak) return kCanceled;  // nothing was written yet; the file is abandoned
+        // The header goes out only now, so that a render canceled in pass 1 has
+        // not touched even a file that is rewritten in place.
+        if (WriteWAVEHeader(file.Stream()) < 0) {
+            DiagnoseWrite("SynSine::WritetoWAVE:ヘッダ出力に失敗しました");
+            file.Abandon();
+            return -4;
         }
-        const RenderJob job{SinePlan{static_cast<double>(fSamp), omega.data(), ratio.data(), soundingCount},
-                            SineBlockFor(fast->kernel), N};
-        const SampleFormat format = SampleFormat::ForBits(nBit, FindPeak(job, *memory));
-        written = WriteSamples(job, *memory, format, Amp, B, file.Stream());
+        if (progress != nullptr) {
+            // A file rewritten in place has lost its old bytes once pass 2
+            // writes: it is finished rather than left half old, half new.
+            const bool cancelable = !file.WritesInPlace();
+            job.progress = [&](double done) { return (*progress)(0.5 + done / 2.0) || !cancelable; };
+        }
+        const SampleFormat format = SampleFormat::ForBits(nBit, *peak);
+        switch (WriteSamples(job, *memory, format, Amp, B, file.Stream())) {
+        case WriteResult::Written:
+            break;
+        case WriteResult::Failed:
+            written = false;
+            break;
+        case WriteResult::Canceled:
+            return kCanceled;
+        }
     } else {
+        if (WriteWAVEHeader(file.Stream()) < 0) {
+            DiagnoseWrite("SynSine::WritetoWAVE:ヘッダ出力に失敗しました");
+            file.Abandon();
+            return -4;
+        }
         // s(n) from n alone, by the same operations in both passes, so that the
         // loudest sample of pass 2 meets full scale exactly as pass 1 found it.
         const double sampleRate = static_cast<double>(fSamp);

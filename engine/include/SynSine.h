@@ -4,11 +4,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 
 /// The vector kernels a render can use (SineKernels.h, inside the engine).
 enum class SineKernel : int;
+
+/// Told, on the thread that started a render, how much of it is done (0 to 1),
+/// a few hundred times over a long render; returns false to cancel it.
+using RenderProgress = std::function<bool(double done)>;
 
 class SynSine {
 public:
@@ -58,11 +63,19 @@ public:
     /// The canonical 44-byte header: 0, or the code -1..-13 of the first field not written.
     int WriteWAVEHeader(std::FILE* stream) const;
     /// Renders the whole file: 0, or -1..-5 (see the messages in WaveRender.cpp).
-    /// The sines are computed by the widest vector kernel of this processor on
-    /// every core; the bytes equal the reference's but for the last bit of a sine.
+    /// The sines come from the recurrence of the widest vector kernel of this
+    /// processor on every core; a sample differs from the reference's by one
+    /// step at most, and only where the exact value lies that close to a step.
     int WritetoWAVEFile(const char* fileName) const;
+    /// The same, reporting progress; a canceled render returns kCanceled,
+    /// writes no diagnostic, leaves no file behind and an existing file as it was.
+    /// (A file that can only be rewritten in place, see ReplacingFile.h, is
+    /// finished once its rewriting has begun.)
+    int WritetoWAVEFile(const char* fileName, const RenderProgress& progress) const;
+    static constexpr int kCanceled = -6;
     /// The same with a chosen kernel and number of threads.
-    int WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads) const;
+    int WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
+                            const RenderProgress& progress = {}) const;
     /// The same with the straightforward loop: the platform's sine, one sample
     /// after another, every byte through WriteInt. The reference for the others.
     int WritetoWAVEFileReference(const char* fileName) const;
@@ -82,6 +95,7 @@ private:
     struct FastRender {
         SineKernel kernel;
         unsigned threads;
+        const RenderProgress* progress;  // none when empty
     };
     int Render(const char* fileName, std::optional<FastRender> fast) const;
     int RenderInto(const char* fileName, std::optional<FastRender> fast) const;

@@ -112,7 +112,9 @@ TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
     SynSine set;
     Fill(set, 8000, 16, 0.1, 1.0, {{440.0, 1.0}, {880.0, 1.0}});
     const auto expected = dir.Path("expected.wav");
-    ASSERT_EQ(set.WritetoWAVEFileReference(expected.c_str()), 0);
+    // What the kernel writes when nothing fails: a render that had to do
+    // without a helper thread must give the same bytes.
+    ASSERT_EQ(set.WritetoWAVEFileWith(expected.c_str(), SineKernel::Scalar, 1), 0);
     const auto expectedBytes = ReadBytes(expected);
     std::filesystem::remove(expected);
 

@@ -59,7 +59,7 @@ TEST_F(FastRender, EveryKernelAndThreadCountAgreesWithTheReference)
         const auto reference = ReadBytes(referencePath);
         const auto referenceSamples = SamplesOf(reference, sound.bits);
 
-        for (SineKernel kernel : {SineKernel::Scalar, SineKernel::Sse2, SineKernel::Avx2, SineKernel::Avx512}) {
+        for (SineKernel kernel : kAllSineKernels) {
             if (!SineKernelSupported(kernel)) continue;
             for (unsigned threads : {1u, 2u, 3u}) {
                 SCOPED_TRACE(testing::Message() << sound.what << ", " << SineKernelName(kernel) << ", " << threads

@@ -2,7 +2,10 @@
 """Reads files written by the renderer back with readers we did not write:
 Python's wave module and sox/soxi. The expected samples are computed here from
 the sound's definition (sum of r*sin(2*pi*f*n/fs), normalized to full scale,
-scaled by the amplitude, truncated toward zero)."""
+scaled by the amplitude, truncated toward zero). The renderer computes its
+sines by a recurrence that is exact to about 1e-11, not by this formula's
+rounded phase, so where the exact value lies that close to a step the two may
+land one step apart; nowhere more."""
 import os
 import subprocess
 import sys
@@ -28,6 +31,11 @@ class Readers(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
+    def assertWithinOneStep(self, got, expected, step=1):
+        self.assertEqual(len(got), len(expected))
+        worst = max((abs(a - b) for a, b in zip(got, expected)), default=0)
+        self.assertLessEqual(worst, step, f"largest difference {worst}, allowed {step}")
+
     def render(self, fs, bits, duration, amp, signals):
         path = os.path.join(self.dir.name, "t.wav")
         args = [RENDER, path, str(fs), str(bits), repr(duration), repr(amp)]
@@ -41,7 +49,7 @@ class Readers(unittest.TestCase):
                 path = self.render(fs, bits, duration, amp, signals)
                 rate, width, channels, got = read_wave(path)
                 self.assertEqual((rate, width, channels), (fs, bits, 1))
-                self.assertEqual(got, expected_samples(fs, bits, duration, amp, signals))
+                self.assertWithinOneStep(got, expected_samples(fs, bits, duration, amp, signals))
 
     def test_sox(self):
         for fs, bits, duration, amp, signals in self.CASES:
@@ -61,7 +69,7 @@ class Readers(unittest.TestCase):
                 got = [int.from_bytes(raw[i:i + 2], "little", signed=True) for i in range(0, len(raw), 2)]
                 if bits == 8:
                     expected = [(u - 128) * 256 for u in expected]
-                self.assertEqual(got, expected)
+                self.assertWithinOneStep(got, expected, 256 if bits == 8 else 1)
 
 
 if __name__ == "__main__":

@@ -1,34 +1,66 @@
 // Renders one signal set given on the command line, for the tests that read
-// the result back with programs we did not write (sox, Python's wave module).
-//   render_wave OUT FS BITS DURATION AMP FREQ:RATIO[:m] ...
-// A trailing ":m" mutes the signal. Prints the result code.
+// the result back with programs we did not write (sox, Python's wave module),
+// and for the benchmarks.
+//   render_wave [--kernel=NAME] [--threads=N] OUT FS BITS DURATION AMP FREQ:RATIO[:m] ...
+// A trailing ":m" mutes the signal; NAME is one of SineKernelName's names
+// (the default is the program's own choice). Prints the result code.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "ParallelRender.h"
+#include "SineKernels.h"
 #include "SynSine.h"
 
 int main(int argc, char** argv)
 {
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: %s OUT FS BITS DURATION AMP FREQ:RATIO[:m] ...\n", argv[0]);
+    SineKernel kernel = BestSineKernel();
+    unsigned threads = RenderThreads();
+    int first = 1;
+    for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
+        const std::string_view option = argv[first];
+        if (option.starts_with("--kernel=")) {
+            const std::string_view name = option.substr(9);
+            bool known = false;
+            for (SineKernel candidate : kAllSineKernels) {
+                if (name == SineKernelName(candidate) && SineKernelSupported(candidate)) {
+                    kernel = candidate;
+                    known = true;
+                }
+            }
+            if (!known) {
+                std::fprintf(stderr, "unknown or unsupported kernel: %s\n", argv[first]);
+                return 2;
+            }
+        } else if (option.starts_with("--threads=")) {
+            threads = static_cast<unsigned>(std::strtoul(argv[first] + 10, nullptr, 10));
+        } else {
+            std::fprintf(stderr, "unknown option: %s\n", argv[first]);
+            return 2;
+        }
+    }
+    if (argc - first < 5) {
+        std::fprintf(stderr, "usage: %s [--kernel=NAME] [--threads=N] OUT FS BITS DURATION AMP FREQ:RATIO[:m] ...\n",
+                     argv[0]);
         return 2;
     }
+    char** args = argv + first;
     SynSine set;
-    const auto signals = static_cast<std::uint16_t>(argc - 6);
-    if (set.AllocSynSine(static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10)),
-                         static_cast<std::uint16_t>(std::strtoul(argv[3], nullptr, 10)), std::strtod(argv[4], nullptr),
+    const auto signals = static_cast<std::uint16_t>(argc - first - 5);
+    if (set.AllocSynSine(static_cast<std::uint32_t>(std::strtoul(args[1], nullptr, 10)),
+                         static_cast<std::uint16_t>(std::strtoul(args[2], nullptr, 10)), std::strtod(args[3], nullptr),
                          signals, true) != 0) {
         return 2;
     }
-    set.SetAmp(std::strtod(argv[5], nullptr));
+    set.SetAmp(std::strtod(args[4], nullptr));
     for (std::uint16_t i = 0; i < signals; ++i) {
         char* rest = nullptr;
-        set.SetFrequency(i, std::strtod(argv[6 + i], &rest));
+        set.SetFrequency(i, std::strtod(args[5 + i], &rest));
         set.SetAmplitude(i, std::strtod(rest + 1, &rest));
         if (std::strcmp(rest, ":m") == 0) set.SetMute(i);
     }
-    const int code = set.WritetoWAVEFile(argv[1]);
+    const int code = set.WritetoWAVEFileWith(args[0], kernel, threads);
     std::printf("%d\n", code);
     return code == 0 ? 0 : 1;
 }
