@@ -21,9 +21,11 @@ std::uint64_t ChunkCount(const RenderJob& job, const RenderMemory& memory)
     return (job.samples + memory.chunkSamples - 1) / memory.chunkSamples;
 }
 
+// Reports the chunks done so far, short of the whole pass (which each pass
+// reports once at its end); false when the report asked to cancel.
 bool GoOn(const RenderJob& job, std::uint64_t done, std::uint64_t chunks)
 {
-    return !job.progress || job.progress(static_cast<double>(done) / static_cast<double>(chunks));
+    return !job.progress || done >= chunks || job.progress(static_cast<double>(done) / static_cast<double>(chunks));
 }
 
 // Starts work(t) on helper threads t = 1 … wanted - 1 into helpers, whose
@@ -116,7 +118,8 @@ std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory)
     StartHelpers(threads, work, memory.helpers);
     work(0u);
     JoinAll(memory.helpers);
-    if (canceled) return std::nullopt;
+    // The end of the pass is the last moment to cancel before anything is written.
+    if (canceled || (job.progress && !job.progress(1.0))) return std::nullopt;
     return *std::max_element(peaks.begin(), peaks.end());
 }
 
@@ -171,10 +174,24 @@ WriteResult WriteSamplesAt(const RenderJob& job, RenderMemory& memory, const Sam
     return canceled ? WriteResult::Canceled : WriteResult::Written;
 }
 
+WriteResult WriteAllSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
+                            std::uint16_t bytes, std::FILE* stream);
+
 }  // namespace
 
 WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
                          std::uint16_t bytes, std::FILE* stream)
+{
+    const WriteResult result = WriteAllSamples(job, memory, format, amp, bytes, stream);
+    // Everything is written: the last report can no longer cancel anything.
+    if (result == WriteResult::Written && job.progress) job.progress(1.0);
+    return result;
+}
+
+namespace {
+
+WriteResult WriteAllSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
+                            std::uint16_t bytes, std::FILE* stream)
 {
     const std::uint64_t chunks = ChunkCount(job, memory);
     if (chunks == 0) return WriteResult::Written;
@@ -260,3 +277,5 @@ WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const Sampl
     JoinAll(threads);
     return result;
 }
+
+}  // namespace
