@@ -13,6 +13,7 @@
 #include "HandlerErrors.h"
 #include "Kalvo_main.h"
 #include "MessageBox.h"
+#include "RenderWithProgress.h"
 
 QString TempFileName(const QDateTime& now)
 {
@@ -81,8 +82,10 @@ int TForm1::MakeTempFile()
     TempSine.CopyFrom(Sine);
     const QDir folder = temporaryFolder_.isEmpty() ? QDir::current() : QDir(temporaryFolder_);
     const QString path = folder.absoluteFilePath(name);
-    if (TempSine.WritetoWAVEFile(QFile::encodeName(path).constData()) < 0) {
-        ShowMessage("SynSine::WritetoWAVEFile", "一時ファイルを作成できませんでした");
+    const int code = RenderWithProgress(this, TempSine, path, "再生する音を用意しています…");
+    if (code < 0) {
+        // A canceled render plays nothing and left no file: no message for it.
+        if (code != SynSine::kCanceled) ShowMessage("SynSine::WritetoWAVEFile", "一時ファイルを作成できませんでした");
         TempSine.Reset();
         return 0;
     }

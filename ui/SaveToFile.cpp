@@ -1,8 +1,8 @@
 // Saving the current settings as a WAVE file chosen in the save dialog.
-#include <QFile>
 
 #include "Kalvo_main.h"
 #include "MessageBox.h"
+#include "RenderWithProgress.h"
 
 QString SaveFailureMessage(int code)
 {
@@ -25,6 +25,7 @@ void TForm1::Button_SavetoFileClick(QObject*)
     // The name first: nothing is collected when the user cancels.
     if (!SaveDialog1.Execute(this)) return;
     CollectSettings();
-    const int code = Sine.WritetoWAVEFile(QFile::encodeName(SaveDialog1.FileName).constData());
-    if (code < 0) ShowMessage("SynSine::WritetoWAVEFile", SaveFailureMessage(code));
+    const int code = RenderWithProgress(this, Sine, SaveDialog1.FileName, "ファイルに書き出しています…");
+    // A canceled save wrote nothing and kept any old file: there is nothing to tell.
+    if (code < 0 && code != SynSine::kCanceled) ShowMessage("SynSine::WritetoWAVEFile", SaveFailureMessage(code));
 }

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include <filesystem>
+#include <optional>
 
+#include "ProgressWatcher.h"
 #include "TestFiles.h"
 #include "WindowFixture.h"
 
@@ -142,6 +144,50 @@ TEST_F(SaveTest, FailuresAreReportedWithTheirMessage)
         EXPECT_EQ(shown[0].second, c.message) << c.what;
     }
     EXPECT_TRUE(dir.Entries().empty()) << "no file for an invalid set";
+}
+
+TEST_F(SaveTest, ALongSaveShowsItsProgressAndCanBeCanceled)
+{
+    // A minute at 48 kHz: many reports in each pass, however the threads share the work.
+    EnterRow(1, "440", "1");
+    Pick(form->ComboBox_fSamp, form->ComboBox_fSamp->findText("48000"));
+    TypeInto(form->Edit_LDisp, "60");
+    const auto path = dir.Path("tone.wav");
+    struct Case {
+        const char* what;
+        std::optional<int> cancelAbove;
+    };
+    const Case cases[] = {
+        {"left to finish", std::nullopt},
+        {"canceled at once", -1},
+        {"canceled while writing", 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, "the old file");
+        shown.clear();
+        dialogAnswer = QString::fromStdString(path.string());
+        bool modalAfterwards = true;
+        {
+            ProgressWatcher watcher(c.cancelAbove);
+            Click(form->Button_SavetoFile);
+            modalAfterwards = QApplication::activeModalWidget() != nullptr;
+            EXPECT_TRUE(watcher.appeared);
+            EXPECT_EQ(watcher.label, "ファイルに書き出しています…");
+            EXPECT_EQ(watcher.cancelText, "キャンセル");
+            EXPECT_EQ(watcher.title, form->windowTitle());
+            EXPECT_EQ(watcher.canceledAt.has_value(), c.cancelAbove.has_value());
+        }
+        EXPECT_FALSE(modalAfterwards) << "the dialog is gone with the render";
+        EXPECT_TRUE(shown.empty()) << "no message, for a cancel neither";
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"tone.wav"}) << "no temporary file";
+        if (c.cancelAbove) {
+            const auto bytes = ReadBytes(path);
+            EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == "the old file") << bytes.size() << " bytes";
+        } else {
+            EXPECT_EQ(std::filesystem::file_size(path), 44u + 48000u * 60u * 2u);
+        }
+    }
 }
 
 TEST(SaveMessages, EveryCodeHasItsMessage)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "PlaybackFixture.h"
+#include "ProgressWatcher.h"
 
 namespace {
 
@@ -112,6 +113,30 @@ TEST_F(PlaybackTest, AChosenTemporaryFolderTakesTheFile)
     EXPECT_EQ(written[0].rfind("kalvo_temp", 0), 0u);
     form->close();
     EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST_F(PlaybackTest, ACanceledPreparationPlaysNothing)
+{
+    EnterRow(1, "440", "1");
+    Pick(form->ComboBox_fSamp, form->ComboBox_fSamp->findText("48000"));
+    TypeInto(form->Edit_LDisp, "60");
+    {
+        ProgressWatcher watcher(-1);
+        Press(MediaPlayer::btPlay);
+        EXPECT_TRUE(watcher.appeared);
+        EXPECT_EQ(watcher.label, "再生する音を用意しています…");
+        EXPECT_TRUE(watcher.canceledAt.has_value());
+    }
+    EXPECT_TRUE(shown.empty()) << "a cancel is no failure";
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_TRUE(work.Entries().empty()) << "not even a hidden temporary file";
+    EXPECT_NE(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Playing);
+    EXPECT_EQ(form->TempSine.GetnSig(), 0u) << "the copy holds no sound that a file would have";
+
+    // The next play renders it after all.
+    Press(MediaPlayer::btPlay);
+    EXPECT_EQ(TempFiles().size(), 1u);
+    EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::Playing);
 }
 
 TEST(MenuTemporaryFolder, IsPrivateInTheRuntimeFolder)
