@@ -104,7 +104,7 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
         const RenderProgress* progress = fast->progress != nullptr && *fast->progress ? fast->progress : nullptr;
         RenderJob job{tables->Plan(), KernelFor(fast->kernel), N, {}};
         // Pass 1 is the first half of the work, pass 2 the second.
-        if (progress != nullptr) job.progress = [&](double done) { return (*progress)(done / 2.0); };
+        if (progress != nullptr) job.progress = [progress](double done) { return (*progress)(done / 2.0); };
         const std::optional<double> peak = FindPeak(job, *memory);
         if (!peak) return kCanceled;  // nothing was written yet; the file is abandoned
         // The header goes out only now, so that a render canceled in pass 1 has
@@ -118,7 +118,9 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
             // A file rewritten in place has lost its old bytes once pass 2
             // writes: it is finished rather than left half old, half new.
             const bool cancelable = !file.WritesInPlace();
-            job.progress = [&](double done) { return (*progress)(0.5 + done / 2.0) || !cancelable; };
+            job.progress = [progress, cancelable](double done) {
+                return (*progress)(0.5 + done / 2.0) || !cancelable;
+            };
         }
         const SampleFormat format = SampleFormat::ForBits(nBit, *peak);
         switch (WriteSamples(job, *memory, format, Amp, B, file.Stream())) {

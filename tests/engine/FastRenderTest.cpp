@@ -40,6 +40,13 @@ const Sound kSounds[] = {
     {"shorter than one chunk, odd 8-bit N", 11025, 8, 0.9071, 0.8, {{523.251, 1.0}, {659.255, 0.7}}},
     {"N = 0", 8000, 16, 0.0001, 1.0, {{440.0, 1.0}}},
     {"ratio below the silence threshold", 16000, 8, 0.2, 1.0, {{440.0, 1e-301}}},
+    // Short versions of the hard cases; each spans several seedings of the recurrence.
+    {"near half the sampling rate", 48000, 16, 0.5, 0.8, {{23999.9, 1.0}, {23999.99, 0.5}}},
+    {"0.01 Hz under a tone, 8 bit", 48000, 8, 0.5, 0.8, {{0.01, 1.0}, {1000.0, 0.2}}},
+    {"irregular frequencies and ratios", 44100, 16, 0.4, 0.7,
+     {{37.3, 0.9}, {1234.56, 0.11}, {7777.7, 0.5}, {15000.01, 0.3}, {21999.9, 0.05}, {333.3, 1.0}}},
+    {"ratios from 1 down to 1e-301, muted rows", 22050, 16, 0.4, 1.0,
+     {{100.0, 1.0}, {200.3, 1e-16}, {300.6, 1e-100, true}, {400.9, 1e-200}, {501.2, 1e-301}, {601.5, 0.5, true}}},
 };
 
 class FastRender : public testing::Test {
