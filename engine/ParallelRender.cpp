@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -12,6 +13,8 @@
 #include <thread>
 
 namespace {
+
+constexpr double kPi = kTwoPi / 2.0;
 
 // Encoded chunks in flight per thread: one being filled, one waiting to be written.
 constexpr std::size_t kSlotsPerThread = 2;
@@ -51,7 +54,7 @@ void JoinAll(std::vector<std::thread>& threads)
     threads.clear();
 }
 
-// Calls each(s values, count) for the kernel blocks of a chunk.
+// Calls each(s values, first n, count) for the kernel blocks of a chunk.
 template <typename Each>
 void ForBlocksOfChunk(const RenderJob& job, const RenderMemory& memory, std::uint64_t chunk, double* block, Each each)
 {
@@ -60,7 +63,7 @@ void ForBlocksOfChunk(const RenderJob& job, const RenderMemory& memory, std::uin
     for (std::uint64_t first = begin; first < end; first += kKernelBlock) {
         // A short last block is computed whole (same lanes, same results) and cut.
         job.kernel.sines(job.plan, first, block);
-        each(block, static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, end - first)));
+        each(block, first, static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, end - first)));
     }
 }
 
@@ -68,13 +71,25 @@ std::size_t EncodeChunk(const RenderJob& job, const RenderMemory& memory, std::u
                         const SampleFormat& format, double amp, std::uint16_t bytes, unsigned char* out)
 {
     std::size_t used = 0;
-    ForBlocksOfChunk(job, memory, chunk, block, [&](const double* s, std::size_t count) {
+    ForBlocksOfChunk(job, memory, chunk, block, [&](double* s, std::uint64_t first, std::size_t count) {
+        if (job.fadeSamples > 0 &&
+            (first < job.fadeSamples || first + count > job.samples - std::uint64_t{job.fadeSamples})) {
+            for (std::size_t i = 0; i < count; ++i) s[i] *= FadeGain(job, first + i);
+        }
         used += job.kernel.encode(s, count, format, amp, bytes, out + used);
     });
     return used;
 }
 
 }  // namespace
+
+double FadeGain(const RenderJob& job, std::uint64_t n)
+{
+    const std::uint64_t fromEnd = job.samples - 1 - n;
+    const std::uint64_t k = std::min(n, fromEnd);
+    if (k >= job.fadeSamples) return 1.0;
+    return 0.5 * (1.0 - std::cos(kPi * static_cast<double>(k) / static_cast<double>(job.fadeSamples)));
+}
 
 unsigned RenderThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
@@ -104,9 +119,10 @@ std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory)
     auto work = [&](unsigned t) {
         double peak = 0.0;
         for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
-            ForBlocksOfChunk(job, memory, chunk, memory.blocks[t].get(), [&](const double* s, std::size_t count) {
-                peak = job.kernel.peak(s, count, peak);
-            });
+            ForBlocksOfChunk(job, memory, chunk, memory.blocks[t].get(),
+                             [&](const double* s, std::uint64_t, std::size_t count) {
+                                 peak = job.kernel.peak(s, count, peak);
+                             });
             // The calling thread reports; a cancel makes every thread stop claiming.
             if (t == 0 && !GoOn(job, std::min(next.load(), chunks), chunks)) {
                 canceled = true;

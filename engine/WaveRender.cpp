@@ -1,4 +1,5 @@
 // Rendering a signal set into a complete mono PCM WAVE file.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -9,6 +10,16 @@
 #include "ReplacingFile.h"
 #include "SampleFormat.h"
 #include "SynSine.h"
+
+namespace {
+// Samples in each fade: the seconds at the sampling rate, rounded, at most half the sound.
+std::uint32_t FadeSamples(double seconds, std::uint32_t fs, std::uint32_t samples)
+{
+    if (!(seconds > 0.0)) return 0;
+    const double wanted = std::round(seconds * static_cast<double>(fs));
+    return static_cast<std::uint32_t>(std::min<double>(wanted, samples / 2));
+}
+}  // namespace
 
 bool SynSine::SoundingSumIsFinite() const
 {
@@ -23,18 +34,23 @@ bool SynSine::SoundingSumIsFinite() const
 
 int SynSine::WritetoWAVEFile(const char* fileName) const
 {
-    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), nullptr});
+    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), nullptr, 0.0});
 }
 
 int SynSine::WritetoWAVEFile(const char* fileName, const RenderProgress& progress) const
 {
-    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &progress});
+    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &progress, 0.0});
+}
+
+int SynSine::WritetoWAVEFile(const char* fileName, const RenderStyle& style) const
+{
+    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &style.progress, style.fadeSeconds});
 }
 
 int SynSine::WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
                                  const RenderProgress& progress) const
 {
-    return Render(fileName, FastRender{kernel, threads, &progress});
+    return Render(fileName, FastRender{kernel, threads, &progress, 0.0});
 }
 
 int SynSine::WritetoWAVEFileReference(const char* fileName) const { return Render(fileName, std::nullopt); }
@@ -102,7 +118,7 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
         // The kernels take the sounding signals in Map order.
         for (std::uint16_t m = 0; m < soundingCount; ++m) tables->Set(m, fSig[Map[m]], rSig[Map[m]]);
         const RenderProgress* progress = fast->progress != nullptr && *fast->progress ? fast->progress : nullptr;
-        RenderJob job{tables->Plan(), KernelFor(fast->kernel), N, {}};
+        RenderJob job{tables->Plan(), KernelFor(fast->kernel), N, {}, FadeSamples(fast->fadeSeconds, fSamp, N)};
         // Pass 1 is the first half of the work, pass 2 the second.
         if (progress != nullptr) job.progress = [progress](double done) { return (*progress)(done / 2.0); };
         const std::optional<double> peak = FindPeak(job, *memory);

@@ -9,24 +9,16 @@
 
 #include "DecimalConversion.h"
 #include "FieldText.h"
+#include "LevelUnits.h"
 
 namespace {
 
-// The decibel range: -300 dB (10^-15) up to 0 dB (full scale).
-constexpr double kFloorDecibel = -300.0;
-constexpr double kFloorRatio = 1e-15;
+using level_units::DecibelOfRatio;
+using level_units::kFloorDecibel;
+using level_units::RatioOfDecibel;
+
 // The bar steps through -300..0 dB in 3 dB steps.
 constexpr double kDecibelPerBarStep = 3.0;
-
-double RatioOfDecibel(double dB) { return std::pow(10.0, dB * 0.05); }
-
-// D: the decibel figure shown for a ratio.
-double DecibelOfRatio(double ratio)
-{
-    if (ratio <= kFloorRatio) return kFloorDecibel;
-    if (ratio >= 1.0) return 0.0;
-    return 20.0 * std::log10(ratio);
-}
 
 int LinearBarPosition(double ratio) { return static_cast<int>(ratio * 100.0 + 0.5); }
 
@@ -91,16 +83,16 @@ void TAmplitude::Display()
     } else {
         switch (UnitBox->currentIndex()) {
         case kUnitRatio:
-            text = FormatDecimal("%.7lf", Value);
+            text = FormatDecimal(level_units::kRatioFormat, Value);
             MoveBar(LinearBarPosition(Value));
             break;
         case kUnitPercent:
-            text = FormatDecimal("%.5lf", Value * 100.0);
+            text = FormatDecimal(level_units::kPercentFormat, Value * 100.0);
             MoveBar(LinearBarPosition(Value));
             break;
         case kUnitDecibel: {
             const double D = DecibelOfRatio(Value);
-            text = FormatDecimal("%.3lf", D);
+            text = FormatDecimal(level_units::kDecibelFormat, D);
             MoveBar(static_cast<int>((D - kFloorDecibel) * (1.0 / kDecibelPerBarStep)));
             break;
         }

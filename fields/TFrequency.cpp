@@ -5,6 +5,7 @@
 
 #include "DecimalConversion.h"
 #include "FieldText.h"
+#include "LevelUnits.h"
 
 int TFrequency::TransStr()
 {
@@ -25,8 +26,8 @@ void TFrequency::Display()
 {
     QString text;
     if (Value > 0.0) {
-        text = UnitBox->currentIndex() == kUnitKHz ? FormatDecimal("%.6lf", Value * 0.001)
-                                                   : FormatDecimal("%.3lf", Value);
+        text = UnitBox->currentIndex() == kUnitKHz ? FormatDecimal(level_units::kKilohertzFormat, Value * 0.001)
+                                                   : FormatDecimal(level_units::kHertzFormat, Value);
     }
     Edit->setText(text);
 }

@@ -4,28 +4,18 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include <SDL.h>
-
 #include <string>
 
-#include "AudioFeed.h"
+#include "AudioOutput.h"
 #include "Controls.h"
 #include "HandlerErrors.h"
 
 namespace {
-
 constexpr int kDeviceFailed = 1;  // the code of every failed device command
-constexpr Uint16 kBufferFrames = 1024;
-
-// The audio thread's only work: copy from the feed's prepared blocks.
-void SDLCALL FillAudio(void* userdata, Uint8* stream, int len)
-{
-    static_cast<AudioFeed*>(userdata)->Fill(stream, static_cast<std::size_t>(len));
-}
-
 }  // namespace
 
-MediaPlayer::MediaPlayer(QWidget* parent, const QRect& geometry) : QWidget(parent)
+MediaPlayer::MediaPlayer(QWidget* parent, const QRect& geometry)
+    : QWidget(parent), output_(std::make_unique<AudioOutput>())
 {
     setGeometry(geometry);
     const QStyle::StandardPixmap icons[] = {QStyle::SP_MediaPlay, QStyle::SP_MediaPause, QStyle::SP_MediaStop};
@@ -69,8 +59,8 @@ void MediaPlayer::Clicked(MPBtnType button)
 
 MediaPlayer::~MediaPlayer()
 {
-    Close();
-    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The device and its threads go while the player is still whole.
+    output_.reset();
 }
 
 void MediaPlayer::Fail(int code, const char* whatFailed, const std::string& deviceText)
@@ -85,43 +75,20 @@ void MediaPlayer::Fail(int code, const char* whatFailed, const std::string& devi
 void MediaPlayer::Open()
 {
     Close();
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) Fail(kDeviceFailed, "音声出力を使えません。", SDL_GetError());
-        audioStarted_ = true;
-    }
-
     // The end is noticed on the feeder thread; the device is paused from here.
-    auto feed = std::make_unique<AudioFeed>(
-        [this] { QMetaObject::invokeMethod(this, [this] { PauseAtEnd(); }, Qt::QueuedConnection); });
-    std::string failure;
-    if (!feed->Open(QFile::encodeName(FileName).toStdString(), failure)) {
-        Fail(kDeviceFailed, "再生するファイルを開けませんでした。", failure);
-    }
-
-    const WaveFormat& format = feed->Format();
-    SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(format.rate);
-    wanted.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    wanted.channels = static_cast<Uint8>(format.channels);
-    wanted.samples = kBufferFrames;
-    wanted.callback = FillAudio;
-    wanted.userdata = feed.get();
-    SDL_AudioSpec obtained{};
-    // No changes allowed: SDL converts to whatever the hardware takes, so the
-    // callback always hands over the file's own bytes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (device_ == 0) Fail(kDeviceFailed, "音声出力装置を開けませんでした。", SDL_GetError());
-    feed_ = std::move(feed);
+    AudioOutput::Failure failure;
+    const bool opened = output_->Open(
+        QFile::encodeName(FileName).toStdString(),
+        [this] { QMetaObject::invokeMethod(this, [this] { PauseAtEnd(); }, Qt::QueuedConnection); }, failure);
+    if (!opened) Fail(kDeviceFailed, failure.what.c_str(), failure.detail);
     paused_ = false;
     error_ = 0;
 }
 
 void MediaPlayer::Close()
 {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);  // returns once the audio thread has stopped
-    device_ = 0;
-    feed_.reset();
+    if (!output_->IsOpen()) return;
+    output_->Close();
     paused_ = false;
     error_ = 0;
 }
@@ -130,22 +97,22 @@ void MediaPlayer::PauseAtEnd()
 {
     // Nothing more to play: the device stops asking for sound. A Play since
     // the end was reported has started the sound again and is left alone.
-    if (device_ != 0 && !paused_ && feed_->Ended()) SDL_PauseAudioDevice(device_, 1);
+    if (output_->IsOpen() && !paused_ && output_->Feed().Ended()) output_->SetPaused(true);
 }
 
 void MediaPlayer::RequireOpen() const
 {
-    if (device_ == 0) throw ToolkitError(QStringLiteral("MCI デバイスがありません"));
+    if (!output_->IsOpen()) throw ToolkitError(QStringLiteral("MCI デバイスがありません"));
 }
 
 void MediaPlayer::Play()
 {
     RequireOpen();
-    if (AutoRewind && feed_->Ended()) {
-        SDL_PauseAudioDevice(device_, 1);
-        feed_->Seek(0);
+    if (AutoRewind && output_->Feed().Ended()) {
+        output_->SetPaused(true);
+        output_->Feed().Seek(0);
     }
-    SDL_PauseAudioDevice(device_, 0);
+    output_->SetPaused(false);
     paused_ = false;
     error_ = 0;
 }
@@ -155,11 +122,11 @@ void MediaPlayer::Pause()
     RequireOpen();
     switch (CurrentMode()) {
     case Mode::Playing:
-        SDL_PauseAudioDevice(device_, 1);
+        output_->SetPaused(true);
         paused_ = true;
         break;
     case Mode::Paused:
-        SDL_PauseAudioDevice(device_, 0);
+        output_->SetPaused(false);
         paused_ = false;
         break;
     default:
@@ -171,25 +138,22 @@ void MediaPlayer::Pause()
 void MediaPlayer::Stop()
 {
     RequireOpen();
-    SDL_PauseAudioDevice(device_, 1);
-    feed_->Seek(0);
+    output_->SetPaused(true);
+    output_->Feed().Seek(0);
     paused_ = false;
     error_ = 0;
 }
 
 MediaPlayer::Mode MediaPlayer::CurrentMode() const
 {
-    if (device_ == 0) return Mode::NotOpen;
+    if (!output_->IsOpen()) return Mode::NotOpen;
     if (paused_) return Mode::Paused;
-    if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_PLAYING || feed_->Ended()) return Mode::Stopped;
+    if (!output_->Running() || output_->Feed().Ended()) return Mode::Stopped;
     return Mode::Playing;
 }
 
-std::uint32_t MediaPlayer::Position() const { return device_ == 0 ? 0 : feed_->Position(); }
+std::uint32_t MediaPlayer::Position() const { return output_->IsOpen() ? output_->Feed().Position() : 0; }
 
-std::uint32_t MediaPlayer::Length() const { return device_ == 0 ? 0 : feed_->Length(); }
+std::uint32_t MediaPlayer::Length() const { return output_->IsOpen() ? output_->Feed().Length() : 0; }
 
-bool MediaPlayer::DeviceRunning() const
-{
-    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
-}
+bool MediaPlayer::DeviceRunning() const { return output_->Running(); }

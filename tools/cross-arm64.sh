@@ -20,7 +20,7 @@ if ((${#missing[@]})); then
 fi
 
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/tools/aarch64-linux-gnu.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_GUI=OFF -DKALVO_BENCH=OFF >/dev/null
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALVO_GUI=OFF -DKALVO_CLI=OFF -DKALVO_BENCH=OFF >/dev/null
 cmake --build build-arm64 -j"$(nproc)"
 aarch64-linux-gnu-readelf -h build-arm64/tests/engine/engine_tests | grep -E "Class|Machine"
 # Every gtest program runs under the emulator; the reader test starts the

@@ -12,6 +12,7 @@
 #include "ControlEvents.h"
 #include "Controls.h"
 #include "DecimalConversion.h"
+#include "LevelUnits.h"
 #include "Tags.h"
 #include "WindowLook.h"
 
@@ -140,7 +141,7 @@ void TForm1::DispDuration()
 {
     const double seconds = Sine.GetDuration();
     const bool milliseconds = ComboBox_LDisp_Unit->currentIndex() == 1;
-    Edit_LDisp->setText(FormatDecimal("%.3lf", milliseconds ? seconds * 1000.0 : seconds));
+    Edit_LDisp->setText(FormatDecimal(level_units::kDurationFormat, milliseconds ? seconds * 1000.0 : seconds));
 }
 
 void TForm1::ClearAllFreq()

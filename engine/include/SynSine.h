@@ -15,6 +15,15 @@ enum class SineKernel : int;
 /// a few hundred times over a long render; returns false to cancel it.
 using RenderProgress = std::function<bool(double done)>;
 
+/// How a render goes beyond what the set defines; the defaults give the window's sound.
+struct RenderStyle {
+    /// A raised-cosine fade in and out over this many seconds (at most half
+    /// the sound each), so that the sound starts and ends at silence without
+    /// a click: the first and the last sample are the zero level. 0: none.
+    double fadeSeconds = 0.0;
+    RenderProgress progress;
+};
+
 class SynSine {
 public:
     SynSine();
@@ -73,6 +82,8 @@ public:
     /// finished once its rewriting has begun.)
     int WritetoWAVEFile(const char* fileName, const RenderProgress& progress) const;
     static constexpr int kCanceled = -6;
+    /// The same in a style of its own (a fade, progress).
+    int WritetoWAVEFile(const char* fileName, const RenderStyle& style) const;
     /// The same with a chosen kernel and number of threads.
     int WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
                             const RenderProgress& progress = {}) const;
@@ -96,6 +107,7 @@ private:
         SineKernel kernel;
         unsigned threads;
         const RenderProgress* progress;  // none when empty
+        double fadeSeconds;
     };
     int Render(const char* fileName, std::optional<FastRender> fast) const;
     int RenderInto(const char* fileName, std::optional<FastRender> fast) const;

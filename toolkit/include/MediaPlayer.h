@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-class AudioFeed;
+class AudioOutput;
 class QToolButton;
 
 class MediaPlayer : public QWidget {
@@ -63,9 +63,7 @@ private:
 
     QToolButton* buttons_[3] = {};
     ClickEvent onClick_;
-    std::uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when nothing is open
-    std::unique_ptr<AudioFeed> feed_;  // the open file, streamed to the device
+    std::unique_ptr<AudioOutput> output_;  // the device and the open file streamed to it
     bool paused_ = false;
-    bool audioStarted_ = false;  // this player started SDL's audio and stops it when destroyed
     int error_ = 0;
 };

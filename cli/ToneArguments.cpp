@@ -1,0 +1,336 @@
+#include "ToneArguments.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "LevelUnits.h"
+#include "PnOcttoFreq.h"
+
+namespace {
+
+using namespace level_units;
+
+UsageError Usage(const std::string& what, const std::string& argument, const std::string& hint = {})
+{
+    return {what + ": '" + argument + "'" + (hint.empty() ? "" : "（" + hint + "）")};
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix)
+{
+    if (text.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char a = text[text.size() - suffix.size() + i];
+        if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(suffix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A plain decimal number: sign, digits with at most one point, an optional
+// exponent. No hexadecimal, no "inf" or "nan", nothing after it.
+std::optional<double> Decimal(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+            ++digits;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        const std::size_t exponentStart = i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == exponentStart) return std::nullopt;
+    }
+    if (i != text.size()) return std::nullopt;
+    const std::string copy(text);
+    const double value = std::strtod(copy.c_str(), nullptr);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A value as the window's field shows it in format, read back: the window
+// takes every entry at this precision when it plays or saves.
+double AsShown(double value, const char* format)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, format, value);
+    return std::strtod(text, nullptr);
+}
+
+// The ratio a level's text gives, as the amplitude field takes it.
+std::optional<double> Level(const std::string& text)
+{
+    std::string_view number = text;
+    enum { Ratio, Percent, Decibel } unit = Ratio;
+    if (EndsWithNoCase(number, "dB")) {
+        unit = Decibel;
+        number.remove_suffix(2);
+    } else if (EndsWithNoCase(number, "%")) {
+        unit = Percent;
+        number.remove_suffix(1);
+    }
+    const std::optional<double> n = Decimal(number);
+    if (!n) return std::nullopt;
+    switch (unit) {
+    case Ratio:
+        if (*n < 0.0 || *n > 1.0) return std::nullopt;
+        return AsShown(*n, kRatioFormat);
+    case Percent:
+        if (*n < 0.0 || *n > 100.0) return std::nullopt;
+        return AsShown(*n * 0.01 * 100.0, kPercentFormat) * 0.01;
+    case Decibel: {
+        if (*n > 0.0) return std::nullopt;
+        const double ratio = *n <= kFloorDecibel ? 0.0 : RatioOfDecibel(*n);
+        const double shown = AsShown(DecibelOfRatio(ratio), kDecibelFormat);
+        return shown <= kFloorDecibel ? 0.0 : RatioOfDecibel(std::min(shown, 0.0));
+    }
+    }
+    return std::nullopt;
+}
+
+struct Frequency {
+    double typed = 0.0;      ///< Hz as entered (the harmonics are its multiples)
+    double effective = 0.0;  ///< Hz as the window's row takes it
+};
+
+std::optional<Frequency> FrequencyOf(const std::string& text, bool just)
+{
+    if (!text.empty() && std::isalpha(static_cast<unsigned char>(text[0]))) {
+        const std::optional<double> note = NoteFrequency(text, just);
+        if (!note) return std::nullopt;
+        return Frequency{*note, AsShown(*note, kHertzFormat)};
+    }
+    std::string_view number = text;
+    bool kilohertz = false;
+    if (EndsWithNoCase(number, "kHz")) {
+        kilohertz = true;
+        number.remove_suffix(3);
+    } else if (EndsWithNoCase(number, "Hz")) {
+        number.remove_suffix(2);
+    }
+    const std::optional<double> n = Decimal(number);
+    if (!n) return std::nullopt;
+    if (kilohertz) {
+        const double hertz = *n * 1000.0;
+        return Frequency{hertz, AsShown(hertz * 0.001, kKilohertzFormat) * 1000.0};
+    }
+    return Frequency{*n, AsShown(*n, kHertzFormat)};
+}
+
+std::optional<std::uint64_t> Whole(std::string_view text)
+{
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// Seconds, as the duration field takes them: in seconds or milliseconds.
+std::optional<double> Duration(const std::string& text)
+{
+    std::string_view number = text;
+    double secondsPerUnit = 1.0;
+    if (EndsWithNoCase(number, "ms")) {
+        secondsPerUnit = 0.001;
+        number.remove_suffix(2);
+    } else if (EndsWithNoCase(number, "s")) {
+        number.remove_suffix(1);
+    }
+    const std::optional<double> n = Decimal(number);
+    if (!n || !(*n > 0.0)) return std::nullopt;
+    const double seconds = *n * secondsPerUnit;
+    // The field shows the duration in its unit; a duration too short to show
+    // stays as it was entered.
+    const double shown = AsShown(seconds / secondsPerUnit, kDurationFormat);
+    return shown > 0.0 ? shown * secondsPerUnit : seconds;
+}
+
+}  // namespace
+
+std::optional<double> NoteFrequency(const std::string& text, bool just)
+{
+    // The panel's spelling: letter, sharp/natural/flat, octave 0 to 8.
+    if (text.size() < 2 || text.size() > 3) return std::nullopt;
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    if (letter < 'A' || letter > 'G') return std::nullopt;
+    char accidental = 'n';
+    if (text.size() == 3) {
+        if (text[1] == '#') {
+            accidental = 's';
+        } else if (text[1] == 'b') {
+            accidental = 'f';
+        } else {
+            return std::nullopt;
+        }
+    }
+    const char octave = text.back();
+    if (octave < '0' || octave > '8') return std::nullopt;
+    const char note[] = {letter, accidental, octave, '\0'};
+    return PnOcttoFreq(note, just ? kJustIntonation : kEqualTemperament);
+}
+
+RenderRequest ParseArguments(const std::vector<std::string>& args)
+{
+    RenderRequest request;
+    std::vector<std::string> toneTexts;
+    std::optional<std::uint64_t> harmonics;
+    bool just = false;
+    std::string durationText = "0.5";
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> attached;  // --name=value
+        if (option.rfind("--", 0) == 0 && option.find('=') != std::string::npos) {
+            attached = option.substr(option.find('=') + 1);
+            option = option.substr(0, option.find('='));
+        }
+        auto value = [&]() -> std::string {
+            if (attached) return *attached;
+            if (i + 1 >= args.size()) throw UsageError{"オプション " + option + " に値がありません"};
+            return args[++i];
+        };
+        auto flag = [&] {
+            if (attached) throw Usage("このオプションは値を取りません", args[i]);
+        };
+        if (option == "-h" || option == "--help") {
+            flag();
+            request.action = RenderRequest::Action::Help;
+            return request;
+        } else if (option == "--version") {
+            flag();
+            request.action = RenderRequest::Action::Version;
+            return request;
+        } else if (option == "-r" || option == "--rate") {
+            const std::string text = value();
+            const std::optional<std::uint64_t> rate = Whole(text);
+            if (!rate || *rate == 0 || *rate > 0xFFFFFFFFULL) {
+                throw Usage("サンプリング周波数が不正です", text, "1 以上の整数 [Hz]");
+            }
+            request.rate = static_cast<std::uint32_t>(*rate);
+        } else if (option == "-b" || option == "--bits") {
+            const std::string text = value();
+            if (text != "8" && text != "16") throw Usage("量子化ビット数は 8 か 16 です", text);
+            request.bits = static_cast<std::uint16_t>(text == "8" ? 8 : 16);
+        } else if (option == "-d" || option == "--duration") {
+            durationText = value();
+            const std::optional<double> seconds = Duration(durationText);
+            if (!seconds) throw Usage("継続時間が不正です", durationText, "例: 2、2s、500ms");
+            request.duration = *seconds;
+        } else if (option == "-a" || option == "--amplitude") {
+            const std::string text = value();
+            const std::optional<double> amp = Level(text);
+            if (!amp) throw Usage("振幅が不正です", text, "0 から 1、0% から 100%、0dB 以下");
+            request.amp = *amp;
+        } else if (option == "-o" || option == "--output") {
+            request.output = value();
+            if (request.output.empty()) throw Usage("出力ファイル名が空です", request.output);
+        } else if (option == "--play") {
+            flag();
+            request.play = true;
+        } else if (option == "--fade") {
+            const std::string text = value();
+            const std::optional<double> ms = Decimal(text);
+            if (!ms || *ms < 0.0) throw Usage("フェードの長さが不正です", text, "0 以上のミリ秒");
+            request.fadeSeconds = *ms * 0.001;
+        } else if (option == "--harmonics") {
+            const std::string text = value();
+            harmonics = Whole(text);
+            if (!harmonics || *harmonics < 2 || *harmonics > kMaxTones) {
+                throw Usage("倍音の数が不正です", text, "2 から 20");
+            }
+        } else if (option == "--just") {
+            flag();
+            just = true;
+        } else if (option == "--info") {
+            flag();
+            request.info = true;
+        } else if (option == "-q" || option == "--quiet") {
+            flag();
+            request.quiet = true;
+        } else if (option.size() > 1 && option[0] == '-' && !Decimal(option)) {
+            throw Usage("不明なオプションです", args[i]);
+        } else {
+            toneTexts.push_back(args[i]);
+        }
+    }
+
+    const double nyquist = static_cast<double>(request.rate) * 0.5;
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "%.10g Hz より低く", nyquist);
+    std::optional<Frequency> first;
+    for (const std::string& text : toneTexts) {
+        if (request.tones.size() == kMaxTones) {
+            throw Usage("信号は 20 までです。21 番目", text);
+        }
+        const std::size_t colon = text.find(':');
+        const std::string frequencyText = text.substr(0, colon);
+        const std::optional<Frequency> frequency = FrequencyOf(frequencyText, just);
+        if (!frequency) {
+            throw Usage(std::isalpha(static_cast<unsigned char>(frequencyText.empty() ? '0' : frequencyText[0]))
+                            ? "音名が不正です"
+                            : "周波数が不正です",
+                        text, "例: 440、440.5Hz、0.44kHz、A4、C#5、Bb3");
+        }
+        if (!(frequency->effective > 0.0) || !(frequency->effective < nyquist)) {
+            throw Usage("周波数がサンプリング周波数の半分以上か 0 です", text, limit);
+        }
+        Tone tone{frequency->effective, 1.0};
+        if (colon != std::string::npos) {
+            const std::optional<double> ratio = Level(text.substr(colon + 1));
+            if (!ratio) throw Usage("レベルが不正です", text, "0 から 1、0% から 100%、0dB 以下");
+            tone.ratio = *ratio;
+        }
+        if (!first) first = frequency;
+        request.tones.push_back(tone);
+    }
+    if (harmonics) {
+        if (!first) throw UsageError{"--harmonics には基音となる最初の信号が要ります"};
+        // As the window's harmonics command: multiples of the first tone as
+        // entered, up to the first that does not stay below half the rate;
+        // each takes the first tone's level.
+        std::vector<Tone> series{request.tones.front()};
+        for (std::uint64_t k = 2; k <= *harmonics; ++k) {
+            const double multiple = static_cast<double>(k) * first->typed;
+            if (!(multiple < nyquist)) break;
+            series.push_back({AsShown(multiple, kHertzFormat), request.tones.front().ratio});
+        }
+        series.insert(series.end(), request.tones.begin() + 1, request.tones.end());
+        if (series.size() > kMaxTones) {
+            throw Usage("倍音と信号を合わせて 20 までです", toneTexts.back());
+        }
+        for (const Tone& tone : series) {
+            if (!(tone.frequency < nyquist)) throw Usage("倍音がサンプリング周波数の半分以上です", toneTexts.front(), limit);
+        }
+        request.tones = series;
+    }
+    if (request.action == RenderRequest::Action::Render) {
+        if (request.tones.empty()) throw UsageError{"信号がありません（例: kalvo-render 440 -o tone.wav）"};
+        if (request.output.empty() && !request.play) {
+            throw UsageError{"出力先がありません（-o ファイル、-o - または --play）"};
+        }
+        // The sizes the header must hold: N x B + 36 bytes, and the byte rate.
+        const double samples = std::floor(request.duration * request.rate);
+        if (samples * (request.bits / 8) + 36.0 > 4294967295.0 ||
+            static_cast<double>(request.rate) * (request.bits / 8) > 4294967295.0) {
+            throw Usage("WAVE ファイルに収まらない長さかサンプリング周波数です", durationText);
+        }
+    }
+    return request;
+}

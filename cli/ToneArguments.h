@@ -1,0 +1,47 @@
+// What kalvo-render is asked to do, read from its command line. Every value
+// is taken at the precision at which the window takes it (what its fields
+// show), so that the same settings give the same bytes from both.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Tone {
+    double frequency = 0.0;  ///< Hz, as the window's row would hold it
+    double ratio = 1.0;      ///< relative level, 0 … 1
+};
+
+struct RenderRequest {
+    enum class Action { Render, Help, Version };
+    Action action = Action::Render;
+    // The window's defaults.
+    std::uint32_t rate = 11025;
+    std::uint16_t bits = 16;
+    double duration = 0.5;  ///< seconds
+    double amp = 0.8;
+    std::vector<Tone> tones;
+    double fadeSeconds = 0.0;
+    std::string output;  ///< a file name, "-" for standard output, empty for none
+    bool play = false;
+    bool info = false;
+    bool quiet = false;
+};
+
+/// A malformed command line: the message names the offending argument.
+struct UsageError {
+    std::string message;
+};
+
+/// The most tones a command takes: as many as the window has rows, so that
+/// every command has its window equivalent.
+inline constexpr std::size_t kMaxTones = 20;
+
+/// Reads the arguments after the program's name. Throws UsageError.
+RenderRequest ParseArguments(const std::vector<std::string>& args);
+
+/// The frequency of a note spelled as the scale panel offers it (letter A-G,
+/// then "#" or "b" or nothing, then octave 0-8), in the panel's temperament;
+/// nothing for any other text.
+std::optional<double> NoteFrequency(const std::string& text, bool just);
