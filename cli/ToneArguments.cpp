@@ -103,8 +103,11 @@ std::optional<double> Level(const std::string& text)
 }
 
 struct Frequency {
-    double typed = 0.0;      ///< Hz as entered (the harmonics are its multiples)
-    double effective = 0.0;  ///< Hz as the window's row takes it
+    /// Hz as the window's row holds it when its harmonics command runs: a
+    /// typed number as its edit shows it (leaving the edit reads it again), a
+    /// note as the scale panel computed it (its button copies the value).
+    double fundamental = 0.0;
+    double effective = 0.0;  ///< Hz as the window takes the row when it plays or saves
 };
 
 std::optional<Frequency> FrequencyOf(const std::string& text, bool just)
@@ -124,11 +127,8 @@ std::optional<Frequency> FrequencyOf(const std::string& text, bool just)
     }
     const std::optional<double> n = Decimal(number);
     if (!n) return std::nullopt;
-    if (kilohertz) {
-        const double hertz = *n * 1000.0;
-        return Frequency{hertz, AsShown(hertz * 0.001, kKilohertzFormat) * 1000.0};
-    }
-    return Frequency{*n, AsShown(*n, kHertzFormat)};
+    const double hertz = kilohertz ? AsShown(*n * 1000.0 * 0.001, kKilohertzFormat) * 1000.0 : AsShown(*n, kHertzFormat);
+    return Frequency{hertz, hertz};
 }
 
 std::optional<std::uint64_t> Whole(std::string_view text)
@@ -302,12 +302,12 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     }
     if (harmonics) {
         if (!first) throw UsageError{"--harmonics には基音となる最初の信号が要ります"};
-        // As the window's harmonics command: multiples of the first tone as
-        // entered, up to the first that does not stay below half the rate;
-        // each takes the first tone's level.
+        // As the window's harmonics command: multiples of the first tone, up
+        // to the first that does not stay below half the rate; each takes the
+        // first tone's level.
         std::vector<Tone> series{request.tones.front()};
         for (std::uint64_t k = 2; k <= *harmonics; ++k) {
-            const double multiple = static_cast<double>(k) * first->typed;
+            const double multiple = static_cast<double>(k) * first->fundamental;
             if (!(multiple < nyquist)) break;
             series.push_back({AsShown(multiple, kHertzFormat), request.tones.front().ratio});
         }

@@ -1,0 +1,188 @@
+// kalvo-render against the window: the same settings give the same file,
+// byte for byte, and every note of the scale panel the panel's frequency.
+#include <QProcess>
+
+#include <functional>
+#include <string>
+
+#include "Controls.h"
+#include "TestFiles.h"
+#include "ToneArguments.h"
+#include "WindowFixture.h"
+
+namespace {
+
+// The panel's items, as kalvo-render spells them.
+const char* const kLetters[] = {"B", "A", "G", "F", "E", "D", "C"};
+const char* const kAccidentals[] = {"#", "", "b"};
+
+TEST_F(WindowTest, EveryNoteOfTheScalePanelGivesThePanelsFrequency)
+{
+    for (int temperament = 0; temperament < 2; ++temperament) {
+        form->RadioGroup_Pitch->SetItemIndex(temperament);
+        for (int letter = 0; letter < 7; ++letter) {
+            for (int accidental = 0; accidental < 3; ++accidental) {
+                for (int octave = 0; octave < 9; ++octave) {
+                    form->RadioGroup_PName->SetItemIndex(letter);
+                    form->RadioGroup_Key->SetItemIndex(accidental);
+                    form->RadioGroup_Octave->SetItemIndex(octave);
+                    form->CalcTonePitch(form);
+                    const std::string spelling =
+                        std::string(kLetters[letter]) + kAccidentals[accidental] + std::to_string(8 - octave);
+                    const std::optional<double> frequency = NoteFrequency(spelling, temperament == 1);
+                    ASSERT_TRUE(frequency.has_value()) << spelling;
+                    EXPECT_EQ(*frequency, form->FreqRow[0].GetValue()) << spelling << ", temperament " << temperament;
+                }
+            }
+        }
+    }
+}
+
+class CliAgreement : public WindowTest {
+public:
+    // The window's settings, entered as a user enters them (the cases call these).
+    void SetOutput(const char* rate, const char* bits, const QString& duration, int durationUnit,
+                   const QString& amplitude, int amplitudeUnit)
+    {
+        Pick(form->ComboBox_fSamp, form->ComboBox_fSamp->findText(rate));
+        Pick(form->ComboBox_nBit, form->ComboBox_nBit->findText(bits));
+        Pick(form->ComboBox_LDisp_Unit, durationUnit);
+        TypeInto(form->Edit_LDisp, duration);
+        Pick(form->ComboBox_Amp_Unit, amplitudeUnit);
+        TypeInto(form->Edit_Amp, amplitude);
+    }
+    void Row(int row, const QString& frequency, int frequencyUnit, const QString& amplitude, int amplitudeUnit,
+             bool muted = false)
+    {
+        Pick(form->SigRow[row].FreqUnit, frequencyUnit);
+        Pick(form->SigRow[row].AmpUnit, amplitudeUnit);
+        EnterRow(row, frequency, amplitude);
+        form->SigRow[row].Mute->setChecked(muted);
+    }
+    void Note(int row, int letter, int accidental, int octave, int temperament)
+    {
+        form->RadioGroup_PName->SetItemIndex(letter);
+        form->RadioGroup_Key->SetItemIndex(accidental);
+        form->RadioGroup_Octave->SetItemIndex(octave);
+        form->RadioGroup_Pitch->SetItemIndex(temperament);
+        form->CalcTonePitch(form);
+        Click(form->SigRow[row].ToneButton);
+    }
+
+    QString FrequencyText(int row) const { return form->SigRow[row].FreqEdit->text(); }
+    void HarmonicsAtEqualLevels()
+    {
+        Click(form->Button_Freq_Harmonic);
+        Click(form->Button_AmpEqual);
+    }
+
+protected:
+    ScratchDir dir;
+};
+
+constexpr int kHz = 0, kKHz = 1;
+constexpr int kRatio = 0, kPercent = 1, kDecibel = 2;
+constexpr int kSeconds = 0, kMilliseconds = 1;
+
+TEST_F(CliAgreement, TheSameSettingsGiveTheSameFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(CliAgreement&)> window;
+        QStringList command;
+    };
+    const Case cases[] = {
+        {"8000 Hz, 8 bit, one tone",
+         [](CliAgreement& t) {
+             t.SetOutput("8000", "8", "1", kSeconds, "1", kRatio);
+             t.Row(1, "1000", kHz, "1", kRatio);
+         },
+         {"-r", "8000", "-b", "8", "-d", "1", "-a", "1", "1000"}},
+        {"11025 Hz, 16 bit, units of every kind, a muted row",
+         [](CliAgreement& t) {
+             t.SetOutput("11025", "16", "500", kMilliseconds, "80", kPercent);
+             t.Row(1, "440", kHz, "0.5", kRatio);
+             t.Row(2, "0.88", kKHz, "50", kPercent);
+             t.Row(3, "1320.25", kHz, "-6", kDecibel);
+             t.Row(4, "2000", kHz, "1", kRatio, true);
+         },
+         {"-r", "11025", "-d", "500ms", "-a", "80%", "440:0.5", "0.88kHz:50%", "1320.25Hz:-6dB"}},
+        {"16000 Hz, 16 bit, notes in equal temperament",
+         [](CliAgreement& t) {
+             t.SetOutput("16000", "16", "0.25", kSeconds, "-3", kDecibel);
+             t.Note(1, 6, 0, 3, 0);  // C#5
+             t.Row(1, t.FrequencyText(1), kHz, "1", kRatio);
+             t.Note(2, 0, 2, 5, 0);  // Bb3
+             t.Row(2, t.FrequencyText(2), kHz, "0.3", kRatio);
+             t.Note(3, 1, 1, 4, 0);  // A4
+             t.Row(3, t.FrequencyText(3), kHz, "-12", kDecibel);
+         },
+         {"-r", "16000", "-d", "0.25", "-a", "-3dB", "C#5", "Bb3:0.3", "A4:-12dB"}},
+        {"22050 Hz, 8 bit, just intonation",
+         [](CliAgreement& t) {
+             t.SetOutput("22050", "8", "0.3", kSeconds, "0.9", kRatio);
+             t.Note(1, 4, 1, 4, 1);  // E4
+             t.Note(2, 2, 0, 3, 1);  // G#5
+             t.Note(3, 5, 2, 6, 1);  // Db2
+             t.Row(1, t.FrequencyText(1), kHz, "1", kRatio);
+             t.Row(2, t.FrequencyText(2), kHz, "1", kRatio);
+             t.Row(3, t.FrequencyText(3), kHz, "1", kRatio);
+         },
+         {"-r", "22050", "-b", "8", "-d", "0.3", "-a", "0.9", "--just", "E4", "G#5", "Db2"}},
+        {"32000 Hz, 16 bit, the harmonics command on a typed frequency",
+         [](CliAgreement& t) {
+             t.SetOutput("32000", "16", "0.2", kSeconds, "0.8", kRatio);
+             t.Row(1, "220.1234", kHz, "1", kRatio);
+             t.HarmonicsAtEqualLevels();
+         },
+         {"-r", "32000", "-d", "0.2", "220.1234", "--harmonics", "20"}},
+        {"11025 Hz, 8 bit, the harmonics command on a note, up to half the rate",
+         [](CliAgreement& t) {
+             t.SetOutput("11025", "8", "0.3", kSeconds, "0.8", kRatio);
+             t.Note(1, 1, 0, 3, 0);  // A#5
+             t.HarmonicsAtEqualLevels();
+         },
+         {"-b", "8", "-d", "0.3", "A#5", "--harmonics", "20"}},
+        {"44100 Hz, 8 bit, levels down to silence",
+         [](CliAgreement& t) {
+             t.SetOutput("44100", "8", "200", kMilliseconds, "100", kPercent);
+             t.Row(1, "12.5", kKHz, "0.001", kRatio);
+             t.Row(2, "3000", kHz, "-40.5", kDecibel);
+             t.Row(3, "5000", kHz, "-300", kDecibel);
+         },
+         {"-r", "44100", "-b", "8", "-d", "200ms", "-a", "100%", "12.5kHz:0.001", "3000:-40.5dB", "5000:-300dB"}},
+        {"48000 Hz, 16 bit, near half the rate",
+         [](CliAgreement& t) {
+             t.SetOutput("48000", "16", "0.4", kSeconds, "0.5", kRatio);
+             t.Row(1, "23999.9", kHz, "1", kRatio);
+             t.Row(2, "100", kHz, "0.25", kRatio);
+             t.Row(5, "0.123", kHz, "1", kRatio, true);
+         },
+         {"-r", "48000", "-d", "0.4", "-a", "0.5", "23999.9", "100:0.25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(form->Button_FreqClear);
+        Click(form->Button_AmpClear);
+        Click(form->Button_FreqUnit_Hz);
+        Click(form->Button_AmpUnit_None);
+        for (int row = 1; row <= kSignalRows; ++row) form->SigRow[row].Mute->setChecked(false);
+        c.window(*this);
+        const auto windowFile = dir.Path("window.wav");
+        std::filesystem::remove(windowFile);
+        dialogAnswer = QString::fromStdString(windowFile.string());
+        Click(form->Button_SavetoFile);
+        ASSERT_TRUE(shown.empty()) << shown.front().second.toStdString();
+
+        const auto commandFile = dir.Path("command.wav");
+        QProcess command;
+        command.start(KALVO_RENDER, c.command + QStringList{"-q", "-o", QString::fromStdString(commandFile.string())});
+        ASSERT_TRUE(command.waitForFinished(60000));
+        ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+        const auto windowBytes = ReadBytes(windowFile);
+        ASSERT_GT(windowBytes.size(), 44u);
+        EXPECT_TRUE(ReadBytes(commandFile) == windowBytes);
+    }
+}
+
+}  // namespace
