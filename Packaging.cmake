@@ -18,20 +18,26 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KALVO_HOMEPAGE_URL}")
 # Qt's X11 and Wayland platform plugins, the Japanese fonts it asks for, and
 # Qt's Japanese translation.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic, qt6-translations-l10n")
+# SDL2 is loaded when a sound is first played, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsdl2-2.0-0, qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
 # Debian's documentation every package carries, and the manual page,
 # compressed as Debian installs them.
 set(packaging_dir ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(changelog_gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
-set(manual_gz ${CMAKE_CURRENT_BINARY_DIR}/kalvo.1.gz)
 add_custom_command(OUTPUT ${changelog_gz}
                    COMMAND gzip -n -9 -c ${packaging_dir}/changelog.Debian > ${changelog_gz}
                    DEPENDS ${packaging_dir}/changelog.Debian)
-add_custom_command(OUTPUT ${manual_gz}
-                   COMMAND gzip -n -9 -c ${packaging_dir}/kalvo.1 > ${manual_gz}
-                   DEPENDS ${packaging_dir}/kalvo.1)
-add_custom_target(package_documents ALL DEPENDS ${changelog_gz} ${manual_gz})
+set(manuals_gz)
+foreach(program kalvo kalvo-render)
+  set(manual_gz ${CMAKE_CURRENT_BINARY_DIR}/${program}.1.gz)
+  add_custom_command(OUTPUT ${manual_gz}
+                     COMMAND gzip -n -9 -c ${packaging_dir}/${program}.1 > ${manual_gz}
+                     DEPENDS ${packaging_dir}/${program}.1)
+  list(APPEND manuals_gz ${manual_gz})
+endforeach()
+add_custom_target(package_documents ALL DEPENDS ${changelog_gz} ${manuals_gz})
 install(FILES ${packaging_dir}/copyright ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvo)
-install(FILES ${manual_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${manuals_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 include(CPack)

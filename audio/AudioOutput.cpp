@@ -1,6 +1,6 @@
 #include "AudioOutput.h"
 
-#include <SDL.h>
+#include "SdlAudio.h"
 
 namespace {
 
@@ -14,22 +14,28 @@ void SDLCALL FillAudio(void* userdata, Uint8* stream, int len)
     static_cast<AudioFeed*>(userdata)->Fill(stream, static_cast<std::size_t>(len));
 }
 
-std::string DeviceText() { return SDL_GetError(); }
-
 }  // namespace
 
 AudioOutput::~AudioOutput()
 {
     Close();
-    if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (audioStarted_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioOutput::Open(const std::string& path, std::function<void()> endReached, Failure& failure)
 {
     Close();
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            failure = {"音声出力を使えません。", DeviceText()};
+    if (sdl_ == nullptr) {
+        std::string why;
+        sdl_ = SdlAudio::Load(why);
+        if (sdl_ == nullptr) {
+            failure = {"音声出力を使えません。", why};
+            return false;
+        }
+    }
+    if (sdl_->WasInit(SDL_INIT_AUDIO) == 0) {
+        if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failure = {"音声出力を使えません。", sdl_->GetError()};
             return false;
         }
         audioStarted_ = true;
@@ -51,9 +57,9 @@ bool AudioOutput::Open(const std::string& path, std::function<void()> endReached
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to whatever the hardware takes, so the
     // callback always hands over the file's own bytes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    device_ = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-        failure = {"音声出力装置を開けませんでした。", DeviceText()};
+        failure = {"音声出力装置を開けませんでした。", sdl_->GetError()};
         return false;
     }
     feed_ = std::move(feed);
@@ -63,14 +69,17 @@ bool AudioOutput::Open(const std::string& path, std::function<void()> endReached
 void AudioOutput::Close()
 {
     if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);  // returns once the audio thread has stopped
+    sdl_->CloseAudioDevice(device_);  // returns once the audio thread has stopped
     device_ = 0;
     feed_.reset();
 }
 
 void AudioOutput::SetPaused(bool paused)
 {
-    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    if (device_ != 0) sdl_->PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
-bool AudioOutput::Running() const { return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING; }
+bool AudioOutput::Running() const
+{
+    return device_ != 0 && sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
+}

@@ -11,6 +11,8 @@
 
 #include "AudioFeed.h"
 
+struct SdlAudio;
+
 class AudioOutput {
 public:
     AudioOutput() = default;
@@ -42,6 +44,7 @@ public:
     const AudioFeed& Feed() const { return *feed_; }
 
 private:
+    const SdlAudio* sdl_ = nullptr;  // loaded by the first Open
     std::uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when nothing is open
     std::unique_ptr<AudioFeed> feed_;
     bool audioStarted_ = false;  // this output started SDL's audio and stops it when destroyed

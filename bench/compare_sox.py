@@ -3,7 +3,8 @@
 harmonics to 4400 Hz, ratio 1, overall amplitude 0.8) as a whole process three
 ways in the same run: our renderer, our renderer with the direct SLEEF sines
 instead of the recurrence, and `sox -n ... synth`; prints the times and their
-ratios. Then bench/render_compare's figures (samples differing from the
+ratios, and the time of kalvo-render (the command line) for the same sound
+against sox's. Then bench/render_compare's figures (samples differing from the
 reference renderer for the benchmark and the hard cases, at 16 and 8 bits, and
 whether 1, 2 and 3 threads give the same bytes); then the peak memory of a 1 s
 and a 600 s render, and of playing a 1 s and a 600 s sound (through SDL's disk
@@ -44,6 +45,12 @@ def ours(render, path, seconds, kernel=None):
     return [render] + options + [path, "48000", "16", str(seconds), str(AMP)] + [f"{f}:1" for f in FREQS]
 
 
+def command(program, path, seconds):
+    """kalvo-render for the same sound."""
+    return [program] + [str(f) for f in FREQS] + ["-r", "48000", "-b", "16", "-d", str(seconds), "-a", str(AMP),
+                                                 "-q", "-o", path]
+
+
 def widest_sleef(render, path):
     """The direct-sine kernel of the widest instruction set this processor runs."""
     for name in ("SLEEF AVX-512", "SLEEF AVX2", "SLEEF SSE2", "SLEEF scalar"):
@@ -69,16 +76,22 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         a, b = os.path.join(tmp, "ours.wav"), os.path.join(tmp, "sox.wav")
         sleef = widest_sleef(render, a)
-        times = {"ours": [], "sleef": [], "sox": []}
+        program = os.path.join(args.build, "cli", "kalvo-render")
+        times = {"ours": [], "sleef": [], "sox": [], "kalvo-render": []}
         for _ in range(args.repeat):  # interleaved, so all see the same machine
             times["ours"].append(run(ours(render, a, 60), a))
             times["sleef"].append(run(ours(render, a, 60, sleef), a))
             times["sox"].append(run(sox(b, 60), b))
-        best = {name: min(values) for name, values in times.items()}
+            if os.path.exists(program):
+                times["kalvo-render"].append(run(command(program, a, 60), a))
+        best = {name: min(values) for name, values in times.items() if values}
         print(f"60 s render, whole process, best of {args.repeat}: ours {best['ours'] * 1000:.1f} ms, "
               f"ours with {sleef} {best['sleef'] * 1000:.1f} ms, sox synth {best['sox'] * 1000:.1f} ms")
         print(f"sox / ours: {best['sox'] / best['ours']:.1f} (goal at least 100); "
               f"{sleef} / ours: {best['sleef'] / best['ours']:.1f} (goal at least 10)")
+        if "kalvo-render" in best:
+            print(f"kalvo-render, the same sound from its command line: {best['kalvo-render'] * 1000:.1f} ms; "
+                  f"sox / kalvo-render: {best['sox'] / best['kalvo-render']:.1f}")
         compare = os.path.join(args.build, "bench", "render_compare")
         print(subprocess.run([compare], check=True, capture_output=True, text=True).stdout, end="")
         rss_short = peak_memory_kib(ours(render, a, 1))

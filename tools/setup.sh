@@ -21,6 +21,7 @@ if [ "${1:-}" = "--tests" ]; then
     locales                                  # a comma locale for the tests (built in the build tree)
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo
+    groff-base                               # the manual pages formatted as man shows them
     dpkg-dev                                 # dpkg-shlibdeps, for the Debian package's dependencies
   )
 fi

@@ -6,6 +6,7 @@ entry and the metainfo pass their validators.
 
     check_install.py BUILD_DIR
 """
+import gzip
 import os
 import struct
 import subprocess
@@ -41,10 +42,21 @@ class InstalledTree(unittest.TestCase):
         return os.path.join(self.prefix, *parts)
 
     def test_program_and_documents(self):
-        self.assertTrue(os.access(self.path("bin", "kalvo"), os.X_OK))
+        for program in ["kalvo", "kalvo-render"]:
+            self.assertTrue(os.access(self.path("bin", program), os.X_OK), program)
         for doc in ["copyright", "changelog.Debian.gz"]:
             self.assertTrue(os.path.isfile(self.path("share", "doc", "kalvo", doc)), doc)
-        self.assertTrue(os.path.isfile(self.path("share", "man", "man1", "kalvo.1.gz")))
+        for program in ["kalvo", "kalvo-render"]:
+            manual = self.path("share", "man", "man1", program + ".1.gz")
+            self.assertTrue(os.path.isfile(manual), manual)
+            # As man shows it: no warning from the formatter.
+            with gzip.open(manual, "rb") as f:
+                source = f.read()
+            text = subprocess.run("preconv | groff -man -Tutf8 -ww", shell=True, input=source,
+                                  capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+            self.assertEqual(text.returncode, 0)
+            self.assertEqual(text.stderr, b"", program)
+            self.assertIn(program.upper().encode(), text.stdout)
 
     def test_desktop_entry(self):
         desktop = self.path("share", "applications", APP_ID + ".desktop")

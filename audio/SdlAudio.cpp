@@ -1,0 +1,54 @@
+#include "SdlAudio.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+struct Loaded {
+    SdlAudio functions;
+    std::string failure;  // empty when every function was found
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function, std::string& failure)
+{
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    if (function == nullptr && failure.empty()) failure = std::string(name) + " がありません";
+    return function != nullptr;
+}
+
+Loaded LoadLibrary()
+{
+    Loaded loaded;
+    // The library's run-time name (its soname), as the SDL2 package installs it.
+    void* library = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = ::dlerror();
+        loaded.failure = why != nullptr ? why : "libSDL2-2.0.so.0";
+        return loaded;
+    }
+    SdlAudio& f = loaded.functions;
+    std::string& failure = loaded.failure;
+    Find(library, "SDL_WasInit", f.WasInit, failure);
+    Find(library, "SDL_InitSubSystem", f.InitSubSystem, failure);
+    Find(library, "SDL_QuitSubSystem", f.QuitSubSystem, failure);
+    Find(library, "SDL_GetError", f.GetError, failure);
+    Find(library, "SDL_OpenAudioDevice", f.OpenAudioDevice, failure);
+    Find(library, "SDL_CloseAudioDevice", f.CloseAudioDevice, failure);
+    Find(library, "SDL_PauseAudioDevice", f.PauseAudioDevice, failure);
+    Find(library, "SDL_GetAudioDeviceStatus", f.GetAudioDeviceStatus, failure);
+    // The library stays loaded for the rest of the program: its threads may outlive any one player.
+    return loaded;
+}
+
+}  // namespace
+
+const SdlAudio* SdlAudio::Load(std::string& failure)
+{
+    static const Loaded loaded = LoadLibrary();
+    if (!loaded.failure.empty()) {
+        failure = loaded.failure;
+        return nullptr;
+    }
+    return &loaded.functions;
+}
