@@ -80,7 +80,13 @@ void Say(const std::string& line) { std::fprintf(stderr, "kalvo-render: %s\n", l
 // someone is watching the terminal; nothing in pipes and logs.
 class ProgressBar {
 public:
-    explicit ProgressBar(bool wanted) : wanted_(wanted && ::isatty(STDERR_FILENO) == 1) {}
+    explicit ProgressBar(bool wanted) : wanted_(wanted && ::isatty(STDERR_FILENO) == 1)
+    {
+        // The tests shorten the wait through the environment.
+        if (const char* after = std::getenv("KALVO_RENDER_PROGRESS_AFTER_MS")) {
+            delay_ = std::chrono::milliseconds(std::atol(after));
+        }
+    }
     ~ProgressBar()
     {
         if (drawn_) std::fputs("\n", stderr);
@@ -89,7 +95,7 @@ public:
     {
         if (!wanted_) return !interrupted;
         const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || (drawn_ && now - last_ < std::chrono::milliseconds(100) && done < 1.0)) {
+        if (now - start_ < delay_ || (drawn_ && now - last_ < std::chrono::milliseconds(100) && done < 1.0)) {
             return !interrupted;
         }
         constexpr int kWidth = 40;
@@ -104,6 +110,7 @@ public:
 
 private:
     bool wanted_;
+    std::chrono::milliseconds delay_{1000};
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point last_;
