@@ -22,34 +22,56 @@ constexpr double kDecibelPerBarStep = 3.0;
 
 int LinearBarPosition(double ratio) { return static_cast<int>(ratio * 100.0 + 0.5); }
 
+// The text that shows a ratio (not negative) in a unit.
+QString ShownText(double ratio, int unit)
+{
+    switch (unit) {
+    case TAmplitude::kUnitRatio:
+        return FormatDecimal(level_units::kRatioFormat, ratio);
+    case TAmplitude::kUnitPercent:
+        return FormatDecimal(level_units::kPercentFormat, ratio * 100.0);
+    case TAmplitude::kUnitDecibel:
+        return FormatDecimal(level_units::kDecibelFormat, DecibelOfRatio(ratio));
+    default:
+        return FormatDecimal("%.3lf", ratio);
+    }
+}
+
 }  // namespace
+
+double TAmplitude::RatioOfNumber(double number) const
+{
+    switch (UnitBox->currentIndex()) {
+    case kUnitRatio:
+        return number > 1.0 ? 1.0 : number;
+    case kUnitPercent:
+        return number > 100.0 ? 1.0 : number * 0.01;
+    case kUnitDecibel:
+        // Clamped to 0 dB at the top. The display's floor of -300 dB is
+        // what a ratio of 0 shows, so it (and anything below) reads back
+        // as 0: a silent row must stay silent when its text is read again.
+        return number <= kFloorDecibel ? 0.0 : RatioOfDecibel(std::min(number, 0.0));
+    default:
+        return number;
+    }
+}
 
 int TAmplitude::TransStr()
 {
     double number = 0.0;
     const int result = ReadFieldNumber(Edit, QStringLiteral("TAmplitude::TransStr"), number);
-    double value = kEmpty;
-    if (result == 0) {
-        switch (UnitBox->currentIndex()) {
-        case kUnitRatio:
-            value = number > 1.0 ? 1.0 : number;
-            break;
-        case kUnitPercent:
-            value = number > 100.0 ? 1.0 : number * 0.01;
-            break;
-        case kUnitDecibel:
-            // Clamped to 0 dB at the top. The display's floor of -300 dB is
-            // what a ratio of 0 shows, so it (and anything below) reads back
-            // as 0: a silent row must stay silent when its text is read again.
-            value = number <= kFloorDecibel ? 0.0 : RatioOfDecibel(std::min(number, 0.0));
-            break;
-        default:
-            value = number;
-            break;
-        }
-    }
-    SetValue(value);
+    SetValue(result == 0 ? RatioOfNumber(number) : kEmpty);
     return result;
+}
+
+double TAmplitude::ShownValue() const
+{
+    if (Value < 0.0) return kEmpty;
+    try {
+        return RatioOfNumber(TextToFloat(ShownText(Value, UnitBox->currentIndex())));
+    } catch (const ConversionError&) {
+        return Value;  // every shown text is a number; kept for safety's sake
+    }
 }
 
 void TAmplitude::BarChanged()
@@ -77,29 +99,21 @@ void TAmplitude::MoveBar(int position)
 
 void TAmplitude::Display()
 {
-    QString text;
     if (Value < 0.0) {
         MoveBar(0);
-    } else {
-        switch (UnitBox->currentIndex()) {
-        case kUnitRatio:
-            text = FormatDecimal(level_units::kRatioFormat, Value);
-            MoveBar(LinearBarPosition(Value));
-            break;
-        case kUnitPercent:
-            text = FormatDecimal(level_units::kPercentFormat, Value * 100.0);
-            MoveBar(LinearBarPosition(Value));
-            break;
-        case kUnitDecibel: {
-            const double D = DecibelOfRatio(Value);
-            text = FormatDecimal(level_units::kDecibelFormat, D);
-            MoveBar(static_cast<int>((D - kFloorDecibel) * (1.0 / kDecibelPerBarStep)));
-            break;
-        }
-        default:
-            text = FormatDecimal("%.3lf", Value);
-            break;
-        }
+        Edit->setText(QString());
+        return;
     }
-    Edit->setText(text);
+    switch (UnitBox->currentIndex()) {
+    case kUnitRatio:
+    case kUnitPercent:
+        MoveBar(LinearBarPosition(Value));
+        break;
+    case kUnitDecibel:
+        MoveBar(static_cast<int>((DecibelOfRatio(Value) - kFloorDecibel) * (1.0 / kDecibelPerBarStep)));
+        break;
+    default:
+        break;
+    }
+    Edit->setText(ShownText(Value, UnitBox->currentIndex()));
 }

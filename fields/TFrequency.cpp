@@ -22,12 +22,26 @@ void TFrequency::SetValue(double v)
     Display();
 }
 
+namespace {
+QString ShownText(double hertz, bool kilohertz)
+{
+    return kilohertz ? FormatDecimal(level_units::kKilohertzFormat, hertz * 0.001)
+                     : FormatDecimal(level_units::kHertzFormat, hertz);
+}
+}  // namespace
+
 void TFrequency::Display()
 {
-    QString text;
-    if (Value > 0.0) {
-        text = UnitBox->currentIndex() == kUnitKHz ? FormatDecimal(level_units::kKilohertzFormat, Value * 0.001)
-                                                   : FormatDecimal(level_units::kHertzFormat, Value);
+    Edit->setText(Value > 0.0 ? ShownText(Value, UnitBox->currentIndex() == kUnitKHz) : QString());
+}
+
+double TFrequency::ShownValue() const
+{
+    if (!(Value > 0.0)) return kEmpty;
+    const bool kilohertz = UnitBox->currentIndex() == kUnitKHz;
+    try {
+        return TextToFloat(ShownText(Value, kilohertz)) * (kilohertz ? 1000.0 : 1.0);
+    } catch (const ConversionError&) {
+        return Value;  // every shown text is a number; kept for safety's sake
     }
-    Edit->setText(text);
 }

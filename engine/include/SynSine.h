@@ -91,6 +91,16 @@ public:
     /// after another, every byte through WriteInt. The reference for the others.
     int WritetoWAVEFileReference(const char* fileName) const;
 
+    /// The samples first … first + count - 1 (all below N) as WritetoWAVEFile
+    /// writes them, as PCM values (0 … 255 for 8 bits, -32768 … 32767 for 16),
+    /// computed without a file: for pictures of the sound. The normalization
+    /// needs the peak of the whole sound; of a longer sound than peakSamples
+    /// only the first peakSamples are searched (wholePeak tells which was
+    /// done). 0, or -1 for an invalid set, -2 without memory; nothing is
+    /// written on the standard streams.
+    int PreviewSamples(std::uint32_t first, std::uint32_t count, std::int32_t* out, std::uint32_t peakSamples,
+                       bool& wholePeak) const;
+
     /// N: the number of samples, Duration x fSamp truncated toward zero. Header and
     /// sample loops both use this one function. Meaningful only when SizeFitsWave() holds.
     std::uint32_t SampleCount() const;

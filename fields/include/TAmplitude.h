@@ -29,6 +29,9 @@ public:
     void Display();
     /// The ratio; negative means empty.
     double GetValue() const { return Value; }
+    /// The ratio the shown text gives when it is read again, as collecting
+    /// the settings reads it; negative when empty. Changes nothing.
+    double ShownValue() const;
 
     // The row's controls, bound by the window; the field owns none of them.
     QLineEdit* Edit = nullptr;
@@ -40,6 +43,8 @@ public:
 
 private:
     void MoveBar(int position);
+    /// The ratio a number typed in the chosen unit stands for.
+    double RatioOfNumber(double number) const;
 
     double Value = 0.0;
     std::uint8_t BarArmed = 1;  // 0 only while Display moves the bar itself

@@ -22,6 +22,9 @@ public:
     void Display();
     /// The frequency in hertz; not above 0 means empty.
     double GetValue() const { return Value; }
+    /// The frequency the shown text gives when it is read again, as collecting
+    /// the settings reads it; not above 0 when empty. Changes nothing.
+    double ShownValue() const;
 
     // The row's controls, bound by the window; the field owns none of them.
     QPushButton* ToneButton = nullptr;
