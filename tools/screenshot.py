@@ -3,7 +3,10 @@
 program on the current X display (run it under xvfb-run), optionally fills
 the first row, and writes PNG images of the windows asked for.
 
-    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs] [--details]
+    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs] [--details] [--tone-view]
+
+--tone-view: a harmonic series whose levels fall by 6 dB an octave, seen in the
+small view as waveform and spectrum, and in the large view.
 """
 import os
 import struct
@@ -15,8 +18,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "ui"))
-from desktop_user import (BUTTON_SAVETOFILE, SAVE_QUESTION_TITLE, WINDOW_TITLE, Desktop,  # noqa: E402
-                          enter_first_row, wait_for)
+from desktop_user import (BUTTON_SAVETOFILE, EDIT_SIG01_AMP, EDIT_SIG01_FREQ, SAVE_QUESTION_TITLE, WINDOW_TITLE,  # noqa: E402
+                          Desktop, enter_first_row, wait_for)
 from Xlib import X  # noqa: E402
 
 
@@ -50,6 +53,31 @@ def grab(desktop, window, path, area=None, scale=1):
     write_png(path, w, h, image.data, scale)
 
 
+def tone_view(desktop, window, out):
+    """Rows 1-8: 110 Hz and its harmonics at 1/k, through the harmonics command."""
+    window.click(*EDIT_SIG01_FREQ)
+    desktop.key("ctrl+a")
+    desktop.type_text("110")
+    desktop.key("Tab")
+    window.click(282 + 38 + 30, 4 + 462 + 12)  # 高調波: rows 2-20 get the multiples
+    for k in range(2, 9):
+        window.click(EDIT_SIG01_AMP[0], EDIT_SIG01_AMP[1] + 20 * (k - 1))
+        desktop.type_text(f"{1 / k:.4f}")
+        desktop.key("Tab")
+    window.click(300, 500)  # leave the rows
+    view = (4, 412, 233, 112)
+    grab(desktop, window, os.path.join(out, "tone-view-wave.png"))
+    window.click(4 + 116, 412 + 56)  # a click shows the spectrum
+    grab(desktop, window, os.path.join(out, "tone-view-spectrum.png"))
+    grab(desktop, window, os.path.join(out, "tone-view-zoomed.png"), view, 2)
+    window.click(4 + 116, 412 + 56)
+    window.double_click(4 + 116, 412 + 56)
+    large = desktop.find_titled("音の形 - 正弦波の合成")
+    large.point_into()
+    grab(desktop, large, os.path.join(out, "tone-view-large.png"))
+    large.close()
+
+
 def main():
     kalvo, out = sys.argv[1], sys.argv[2]
     env = dict(os.environ)
@@ -70,6 +98,8 @@ def main():
                 grab(desktop, window, os.path.join(out, "radios-zoomed.png"), (4, 4, 177, 190), 3)
                 grab(desktop, window, os.path.join(out, "rows-zoomed.png"), (600, 30, 178, 70), 4)
                 grab(desktop, window, os.path.join(out, "bar-zoomed.png"), (84, 316, 150, 28), 6)
+            if "--tone-view" in sys.argv:
+                tone_view(desktop, window, out)
             if "--dialogs" in sys.argv:
                 open(os.path.join(work, "tone.wav"), "wb").close()
                 window.click(*BUTTON_SAVETOFILE)

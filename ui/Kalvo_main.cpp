@@ -14,6 +14,7 @@
 #include "DecimalConversion.h"
 #include "LevelUnits.h"
 #include "Tags.h"
+#include "ToneView.h"
 #include "WindowLook.h"
 
 TForm1* Form1 = nullptr;
@@ -54,6 +55,10 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner)
 
     BindAllRows();
     SelectDefaults();
+    // In the free corner below the player; made last and never focused, so
+    // the tab order stays as it is.
+    ToneView1 = new ToneView(this, QRect(4, 412, 233, 112));
+    ToneView1->setObjectName("ToneView1");
 }
 
 TForm1::~TForm1()
@@ -61,6 +66,9 @@ TForm1::~TForm1()
     // The controls outlive Sine and the fields (the base class destroys them
     // last); whatever they raise from here on must not reach a handler.
     handlersEnabled_ = false;
+    // The view reads the fields: it goes before they do.
+    delete ToneView1;
+    ToneView1 = nullptr;
     // Normally done by FormClose; also when the window goes without being closed.
     MediaPlayer1->Close();
     DeleteTempFiles();

@@ -26,6 +26,7 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class RadioGroup;
+class ToneView;
 
 inline constexpr int kSignalRows = 20;
 inline constexpr int kRows = kSignalRows + 1;  // row 0: the tone and the overall amplitude
@@ -99,6 +100,8 @@ public:
     // Below the groups.
     MediaPlayer* MediaPlayer1 = nullptr;
     QPushButton* Button_SavetoFile = nullptr;
+    /// The tone seen, in the free corner below the player (and large on demand).
+    ToneView* ToneView1 = nullptr;
     SaveDialog SaveDialog1;
 
     SynSine Sine;      ///< the current settings

@@ -14,6 +14,7 @@
 #include "Kalvo_main.h"
 #include "MessageBox.h"
 #include "RenderWithProgress.h"
+#include "ToneView.h"
 
 QString TempFileName(const QDateTime& now)
 {
@@ -109,5 +110,6 @@ void TForm1::closeEvent(QCloseEvent* event)
 {
     qCDebug(lcWindow, "close requested");
     if (handlersEnabled_) CallHandler([this] { FormClose(this); });
+    if (ToneView1 != nullptr) ToneView1->CloseLargeView();  // it goes with the window
     event->accept();
 }

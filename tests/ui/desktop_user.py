@@ -165,6 +165,15 @@ class Window:
         left, top = self.origin()
         self.desktop.click_at(left + x, top + y)
 
+    def double_click(self, x, y):
+        """Two clicks at (x, y) of the client area, well within a double-click's time."""
+        left, top = self.origin()
+        self.desktop.move_to(left + x, top + y)
+        for _ in range(2):
+            xtest.fake_input(self.desktop.display, X.ButtonPress, 1)
+            xtest.fake_input(self.desktop.display, X.ButtonRelease, 1)
+        self.desktop._sync()
+
     def point_into(self):
         left, top = self.origin()
         self.desktop.move_to(left + 20, top + 20)

@@ -1,0 +1,213 @@
+#include "TonePicture.h"
+
+#include <QCheckBox>
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Kalvo_main.h"
+#include "SynSine.h"
+
+namespace {
+
+// Sample-signals searched for the peak before a picture is drawn: a few
+// milliseconds of work, a minute of twenty tones at 48 kHz.
+constexpr std::uint64_t kPeakBudget = 60'000'000;
+constexpr double kPeriodsShown = 3.0;
+constexpr double kLongestSpan = 0.040;  // seconds, before zooming
+
+const QColor kWaveColour(0x1f, 0x4e, 0x9a);
+const QColor kWarningColour(0xc0, 0x1c, 0x28);
+const QColor kGridColour(0xc8, 0xc8, 0xc8);
+const QColor kTextColour(0x30, 0x30, 0x30);
+
+double ZeroLevel(std::uint16_t bits) { return bits == 8 ? 128.0 : 0.0; }
+double FullScale(std::uint16_t bits) { return bits == 8 ? 128.0 : 32768.0; }
+
+QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
+
+QString HertzText(double hertz)
+{
+    return hertz >= 1000.0 ? Number(hertz / 1000.0, hertz >= 10000.0 ? 0 : 1) + "k" : Number(hertz, 0);
+}
+
+}  // namespace
+
+ToneSnapshot SnapshotOf(const TForm1& form)
+{
+    ToneSnapshot tone;
+    tone.rate = form.Sine.GetfSamp();
+    tone.bits = form.Sine.GetnBit();
+    tone.duration = form.Sine.GetDuration();
+    // An empty overall amplitude leaves the set's own, as collecting does.
+    const double amp = form.AmpRow[0].ShownValue();
+    tone.amp = amp >= 0.0 ? amp : form.Sine.GetAmp();
+    for (int row = 1; row <= kSignalRows; ++row) {
+        if (form.AmpRow[row].MuteBox->isChecked()) continue;
+        const double frequency = form.FreqRow[row].ShownValue();
+        const double ratio = form.AmpRow[row].ShownValue();
+        if (frequency > 0.0 && ratio > 0.0) tone.rows.push_back({row, frequency, ratio});
+    }
+    return tone;
+}
+
+Waveform WaveformOf(const ToneSnapshot& tone, double zoom)
+{
+    Waveform wave;
+    wave.rate = tone.rate;
+    wave.bits = tone.bits;
+    std::vector<ToneSnapshot::Row> playable;
+    for (const ToneSnapshot::Row& row : tone.rows) {
+        if (tone.Playable(row)) {
+            playable.push_back(row);
+        } else {
+            wave.refused = true;
+        }
+    }
+    if (tone.rate == 0 || !(tone.duration > 0.0)) return wave;
+    // A few periods of the lowest tone, or the longest span for a very low one.
+    double lowest = tone.Nyquist();
+    for (const ToneSnapshot::Row& row : playable) lowest = std::min(lowest, row.frequency);
+    const double span = std::min(kPeriodsShown / lowest, kLongestSpan) * zoom;
+    const auto wanted = static_cast<std::uint64_t>(std::ceil(span * tone.rate));
+    const auto samples = static_cast<std::uint64_t>(tone.duration * tone.rate);
+    const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(wanted, 2), samples));
+    wave.samples.assign(count, static_cast<std::int32_t>(ZeroLevel(tone.bits)));
+    if (playable.empty() || count == 0) return wave;
+
+    SynSine set;
+    if (set.AllocSynSine(tone.rate, tone.bits, tone.duration, static_cast<std::uint16_t>(playable.size()), true) != 0) {
+        return wave;
+    }
+    set.SetAmp(tone.amp);
+    for (std::uint16_t k = 0; k < playable.size(); ++k) {
+        set.SetFrequency(k, playable[k].frequency);
+        set.SetAmplitude(k, playable[k].ratio);
+    }
+    const auto budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPeakBudget / playable.size(), 0xFFFFFFFFu));
+    if (set.PreviewSamples(0, count, wave.samples.data(), budget, wave.wholePeak) != 0) {
+        std::fill(wave.samples.begin(), wave.samples.end(), static_cast<std::int32_t>(ZeroLevel(tone.bits)));
+        return wave;
+    }
+    wave.silent = std::all_of(wave.samples.begin(), wave.samples.end(),
+                              [&](std::int32_t v) { return v == static_cast<std::int32_t>(ZeroLevel(tone.bits)); });
+    return wave;
+}
+
+std::vector<SpectrumLine> SpectrumOf(const ToneSnapshot& tone, const QRectF& plot)
+{
+    std::vector<SpectrumLine> lines;
+    double strongest = 0.0;
+    for (const ToneSnapshot::Row& row : tone.rows) strongest = std::max(strongest, row.ratio);
+    const double highest = std::max(tone.Nyquist(), kSpectrumLowest * 10.0);
+    for (const ToneSnapshot::Row& row : tone.rows) {
+        SpectrumLine line;
+        line.row = row.row;
+        line.frequency = row.frequency;
+        line.level = 20.0 * std::log10(row.ratio / strongest);
+        const double place = std::log(row.frequency / kSpectrumLowest) / std::log(highest / kSpectrumLowest);
+        line.x = plot.left() + plot.width() * std::clamp(place, 0.0, 1.0);
+        line.top = plot.top() + plot.height() * std::clamp(-line.level / kSpectrumRange, 0.0, 1.0);
+        line.warning = !tone.Playable(row);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+QString SpanText(double seconds)
+{
+    const double ms = seconds * 1000.0;
+    return Number(ms, ms >= 10.0 ? 1 : ms >= 1.0 ? 2 : 3) + " ms";
+}
+
+void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const double zero = ZeroLevel(wave.bits);
+    const double full = FullScale(wave.bits);
+    auto yOf = [&](double value) { return plot.center().y() - (value - zero) / full * plot.height() / 2.0; };
+    const std::size_t count = wave.samples.size();
+    auto xOf = [&](std::size_t i) { return count > 1 ? plot.left() + plot.width() * i / (count - 1.0) : plot.center().x(); };
+
+    painter.setPen(QPen(kGridColour, 1.0));
+    painter.drawLine(QPointF(plot.left(), plot.center().y()), QPointF(plot.right(), plot.center().y()));
+    if (axes) {
+        painter.setPen(kTextColour);
+        for (double relative : {-1.0, -0.5, 0.5, 1.0}) {
+            const double y = plot.center().y() - relative * plot.height() / 2.0;
+            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            painter.setPen(kTextColour);
+            painter.drawText(QRectF(plot.left() - 44, y - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
+                             Number(relative, 1));
+        }
+        const double ms = wave.Seconds() * 1000.0;
+        for (int k = 0; k <= 4; ++k) {
+            const double x = plot.left() + plot.width() * k / 4.0;
+            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+            painter.setPen(kTextColour);
+            painter.drawText(QRectF(x - 40, plot.bottom() + 2, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
+                             Number(ms * k / 4.0, ms >= 10.0 ? 1 : 2));
+        }
+        painter.drawText(QRectF(plot.right() - 120, plot.bottom() + 18, 120, 16), Qt::AlignRight, "時間 [ms]");
+        painter.drawText(QRectF(plot.left() - 48, plot.top() - 20, 240, 16), Qt::AlignLeft, "振幅 (フルスケール比)");
+    }
+    if (count > 0) {
+        QPainterPath path(QPointF(xOf(0), yOf(wave.samples[0])));
+        for (std::size_t i = 1; i < count; ++i) path.lineTo(xOf(i), yOf(wave.samples[i]));
+        painter.setPen(QPen(kWaveColour, 1.2));
+        painter.drawPath(path);
+        // Few samples: each one shown as the point it is.
+        if (plot.width() / std::max<std::size_t>(count, 1) >= 5.0) {
+            painter.setBrush(kWaveColour);
+            for (std::size_t i = 0; i < count; ++i) painter.drawEllipse(QPointF(xOf(i), yOf(wave.samples[i])), 1.8, 1.8);
+        }
+    }
+    painter.restore();
+}
+
+void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes)
+{
+    painter.save();
+    const double highest = std::max(tone.Nyquist(), kSpectrumLowest * 10.0);
+    auto xOf = [&](double hertz) {
+        return plot.left() +
+               plot.width() * std::clamp(std::log(hertz / kSpectrumLowest) / std::log(highest / kSpectrumLowest), 0.0, 1.0);
+    };
+    painter.setPen(QPen(kGridColour, 1.0));
+    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    if (axes) {
+        for (double hertz = kSpectrumLowest; hertz < highest; hertz *= 10.0) {
+            const double x = xOf(hertz);
+            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+            painter.setPen(kTextColour);
+            painter.drawText(QRectF(x - 30, plot.bottom() + 2, 60, 16), Qt::AlignHCenter | Qt::AlignTop, HertzText(hertz));
+        }
+        for (int dB = 0; dB >= -static_cast<int>(kSpectrumRange); dB -= 20) {
+            const double y = plot.top() + plot.height() * (-dB / kSpectrumRange);
+            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+            painter.setPen(kTextColour);
+            painter.drawText(QRectF(plot.left() - 44, y - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(dB));
+        }
+        painter.drawText(QRectF(plot.right() - 140, plot.bottom() + 18, 140, 16), Qt::AlignRight, "周波数 [Hz]");
+        painter.drawText(QRectF(plot.left() - 48, plot.top() - 20, 240, 16), Qt::AlignLeft, "レベル [dB]");
+    }
+    // Half the sampling rate: the highest frequency the file can hold.
+    painter.setPen(QPen(kWarningColour, 1.0, Qt::DashLine));
+    painter.drawLine(QPointF(plot.right(), plot.top()), QPointF(plot.right(), plot.bottom()));
+    painter.setPen(kWarningColour);
+    painter.drawText(QRectF(plot.right() - 60, plot.top(), 58, 14), Qt::AlignRight | Qt::AlignTop, "fs/2");
+    for (const SpectrumLine& line : SpectrumOf(tone, plot)) {
+        painter.setPen(QPen(line.warning ? kWarningColour : kWaveColour, 2.0));
+        // Below the plot's range: a stub at the bottom, so that the row is not lost.
+        painter.drawLine(QPointF(line.x, plot.bottom()), QPointF(line.x, std::min(line.top, plot.bottom() - 2.0)));
+    }
+    painter.restore();
+}

@@ -1,0 +1,75 @@
+// The pictures of a tone: what the rows describe, read as collecting the
+// settings would read them (without collecting them), its first samples as
+// the renderer writes them, and where its lines stand in a spectrum. Drawn by
+// the window's small view and by the large view; no widget here.
+#pragma once
+
+#include <QPainter>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TForm1;
+
+struct ToneSnapshot {
+    struct Row {
+        int row = 0;  ///< 1 … 20
+        double frequency = 0.0;
+        double ratio = 0.0;
+        bool operator==(const Row&) const = default;
+    };
+    std::uint32_t rate = 0;
+    std::uint16_t bits = 16;
+    double duration = 0.0;
+    double amp = 0.0;
+    /// Rows that sound, in row order: not muted, not empty, ratio above 0.
+    /// Rows at or above half the rate are among them (the render refuses those).
+    std::vector<Row> rows;
+    bool operator==(const ToneSnapshot&) const = default;
+
+    double Nyquist() const { return rate * 0.5; }
+    bool Playable(const Row& row) const { return row.frequency < Nyquist(); }
+};
+
+/// What the window's rows and output settings hold now. Reads only.
+ToneSnapshot SnapshotOf(const TForm1& form);
+
+struct Waveform {
+    std::uint32_t rate = 0;
+    std::uint16_t bits = 16;
+    /// The PCM values of samples 0 … count - 1, as the renderer writes them.
+    std::vector<std::int32_t> samples;
+    bool silent = true;      ///< nothing sounds: a flat line at the zero level
+    bool wholePeak = true;   ///< normalized by the whole sound's peak (else by its start's)
+    bool refused = false;    ///< a row at or above half the rate: the render would refuse the set
+    double Seconds() const { return rate > 0 ? samples.size() / static_cast<double>(rate) : 0.0; }
+};
+
+/// A few periods of the lowest playable row (at most 40 ms times zoom, at
+/// most the sound), computed with the engine.
+Waveform WaveformOf(const ToneSnapshot& tone, double zoom = 1.0);
+
+struct SpectrumLine {
+    int row = 0;
+    double frequency = 0.0;
+    double level = 0.0;  ///< dB relative to the strongest row
+    double x = 0.0;      ///< in the plot: logarithmic from kSpectrumLowest to half the rate
+    double top = 0.0;    ///< the line's top; the plot's bottom is -60 dB
+    bool warning = false;  ///< at or above half the rate
+};
+
+inline constexpr double kSpectrumLowest = 10.0;  ///< Hz at the plot's left edge
+inline constexpr double kSpectrumRange = 60.0;   ///< dB from the top to the bottom of the plot
+
+std::vector<SpectrumLine> SpectrumOf(const ToneSnapshot& tone, const QRectF& plot);
+
+/// "13.6 ms", "2.00 ms", "0.083 ms": a span's length for a corner.
+QString SpanText(double seconds);
+
+/// Draws the waveform into plot: a line through the samples (and the
+/// samples as points when they are few), with or without axes.
+void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes);
+/// Draws the spectrum's lines, the line at half the rate, with or without axes.
+void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes);
