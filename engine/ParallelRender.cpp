@@ -1,5 +1,6 @@
 #include "ParallelRender.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,7 +218,9 @@ WriteResult WriteAllSamples(const RenderJob& job, RenderMemory& memory, const Sa
     const int fd = ::fileno(stream);
     struct stat status {};
     const off_t start = ::ftello(stream);
-    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0) {
+    // A descriptor opened for appending would put every chunk at the end, whatever its place.
+    const bool appending = fd >= 0 && (::fcntl(fd, F_GETFL) & O_APPEND) != 0;
+    if (fd >= 0 && !appending && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0) {
         const WriteResult result = WriteSamplesAt(job, memory, format, amp, bytes, fd, start);
         const auto end = static_cast<off_t>(start + static_cast<std::uint64_t>(job.samples) * bytes);
         if (result == WriteResult::Written && ::fseeko(stream, end, SEEK_SET) != 0) return WriteResult::Failed;

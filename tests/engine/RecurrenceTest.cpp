@@ -4,6 +4,8 @@
 // passes giving the same bytes whatever the threads and the chunk size.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -118,17 +120,21 @@ TEST(SineKernels, WeightsAddInSignalOrder)
     }
 }
 
+enum class Sink { File, AppendingFile, Stream };
+
 // The bytes of the samples that the passes write for a plan.
 std::string RenderBytes(const SinePlan& plan, SineKernel kernel, unsigned threads, std::size_t chunkBlocks,
-                        std::uint32_t samples, std::uint16_t bytes, bool seekable)
+                        std::uint32_t samples, std::uint16_t bytes, Sink sink)
 {
     RenderMemory memory(threads, bytes, chunkBlocks);
     const RenderJob job{plan, KernelFor(kernel), samples, {}};
     const double peak = *FindPeak(job, memory);
     const SampleFormat format = SampleFormat::ForBits(bytes * 8, peak);
     std::string result;
-    if (seekable) {
+    if (sink != Sink::Stream) {
         std::FILE* file = std::tmpfile();
+        // Opened for appending, a file takes every write at its end: the passes must write it in order.
+        if (sink == Sink::AppendingFile) ::fcntl(::fileno(file), F_SETFL, O_APPEND);
         std::fputs("HEADER", file);  // the samples go after what the stream already holds
         EXPECT_EQ(WriteSamples(job, memory, format, 0.8, bytes, file), WriteResult::Written);
         EXPECT_EQ(std::ftell(file), static_cast<long>(6 + samples * bytes)) << "the stream is left at the end";
@@ -158,16 +164,16 @@ TEST(RenderPasses, SameBytesForAnyThreadsAndChunks)
     const std::uint32_t samples = 11 * kKernelBlock + 1234;
     for (SineKernel kernel : {BestSineKernel(), SineKernel::Scalar}) {
         for (std::uint16_t bytes : {1, 2}) {
-            const std::string first = RenderBytes(tables.Plan(), kernel, 1, 1, samples, bytes, true);
+            const std::string first = RenderBytes(tables.Plan(), kernel, 1, 1, samples, bytes, Sink::File);
             ASSERT_EQ(first.size(), samples * bytes);
             for (unsigned threads : {1u, 2u, 3u}) {
                 for (std::size_t chunkBlocks : {1u, 3u, 16u}) {
-                    for (bool seekable : {true, false}) {
+                    for (Sink sink : {Sink::File, Sink::AppendingFile, Sink::Stream}) {
                         SCOPED_TRACE(testing::Message() << SineKernelName(kernel) << ", " << bytes * 8 << " bit, "
                                                         << threads << " threads, chunks of " << chunkBlocks
-                                                        << " blocks, " << (seekable ? "file" : "stream"));
-                        EXPECT_TRUE(RenderBytes(tables.Plan(), kernel, threads, chunkBlocks, samples, bytes,
-                                                seekable) == first);
+                                                        << " blocks, sink " << static_cast<int>(sink));
+                        EXPECT_TRUE(RenderBytes(tables.Plan(), kernel, threads, chunkBlocks, samples, bytes, sink) ==
+                                    first);
                     }
                 }
             }
