@@ -24,6 +24,7 @@ protected:
     // The view follows on its timer: wait, with a deadline, until it shows something else.
     bool FollowedAfter(const std::function<void()>& edit)
     {
+        View()->Follow();  // a baseline of what the rows hold now
         const ToneSnapshot before = View()->Tone();
         edit();
         return QTest::qWaitFor([&] { return !(View()->Tone() == before); }, 5000);
@@ -188,9 +189,8 @@ TEST_F(ToneViewTest, AClickSwitchesADoubleClickOpensTheLargeView)
     EXPECT_EQ(large->windowTitle(), "音の形 - 正弦波の合成");
 
     // It follows the rows, reads at the cursor, zooms.
-    EXPECT_TRUE(FollowedAfter([&] { TypeInto(form->SigRow[2].FreqEdit, "880"); }));
     TypeInto(form->SigRow[2].AmpEdit, "0.5");
-    View()->Follow();
+    EXPECT_TRUE(FollowedAfter([&] { TypeInto(form->SigRow[2].FreqEdit, "880"); }));
     EXPECT_EQ(large->Wave().samples, View()->Wave().samples);
     const double span = large->Wave().Seconds();
     large->Zoom(2.0);
