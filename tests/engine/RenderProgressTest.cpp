@@ -47,9 +47,10 @@ TEST_F(RenderProgressTest, ReportsRiseToOneAndTheFileIsTheUsualOne)
     const auto plain = dir.Path("plain.wav");
     const auto reported = dir.Path("reported.wav");
     ASSERT_EQ(set.WritetoWAVEFile(plain.c_str()), 0);
-    ASSERT_EQ(set.WritetoWAVEFile(reported.c_str(), CancelAt(2.0)), 0);
+    // On one thread every unit of work is reported: nine in each pass, the last of each as its end.
+    ASSERT_EQ(set.WritetoWAVEFileWith(reported.c_str(), BestSineKernel(), 1, CancelAt(2.0)), 0);
     EXPECT_EQ(ReadBytes(reported), ReadBytes(plain));
-    ASSERT_GE(reports.size(), 10u);
+    ASSERT_EQ(reports.size(), 18u);
     EXPECT_GT(reports.front(), 0.0);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_EQ(reports.back(), 1.0);
