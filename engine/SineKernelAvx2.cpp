@@ -1,10 +1,13 @@
 // Four samples at a time (compiled with AVX2 and FMA).
 #include <immintrin.h>
-#include <sleef.h>
 
 #include "SineKernelLoop.h"
+#include "SleefLibrary.h"
 
 namespace {
+// SLEEF's sine for the direct kernel, loaded when that kernel is made.
+__m256d (*sleefSine)(__m256d) = nullptr;
+
 struct Avx2 {
     using Vec = __m256d;
     static constexpr std::size_t kLanes = 4;
@@ -23,13 +26,7 @@ struct Avx2 {
     static Vec Max(Vec a, Vec b) { return _mm256_max_pd(a, b); }
     static Vec Min(Vec a, Vec b) { return _mm256_min_pd(a, b); }
     static Vec Abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
-    static Vec Sin(Vec x) { return Sleef_sind4_u10avx2(x); }
-    static void SinCosPi(const double* in, double* sinOut, double* cosOut)
-    {
-        const Sleef___m256d_2 r = Sleef_sincospid4_u05avx2(Load(in));
-        Store(sinOut, r.x);
-        Store(cosOut, r.y);
-    }
+    static Vec Sin(Vec x) { return sleefSine(x); }
     static void StorePcm16(Vec v, unsigned char* out)
     {
         const __m128i whole = _mm256_cvttpd_epi32(v);
@@ -45,4 +42,10 @@ struct Avx2 {
 };
 }  // namespace
 
-KernelFunctions Avx2Kernels(bool recurrence) { return kernel_loops::MakeKernels<Avx2>(recurrence); }
+KernelFunctions Avx2Kernels(bool recurrence)
+{
+    if (!recurrence) {
+        sleefSine = reinterpret_cast<decltype(sleefSine)>(SleefFunction(SleefSineName(SineKernel::SleefAvx2)));
+    }
+    return kernel_loops::MakeKernels<Avx2>(recurrence);
+}

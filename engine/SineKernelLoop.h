@@ -5,15 +5,16 @@
 // Traits: Vec, kLanes, kGroup (signals whose recurrences stay in registers
 // together), Set1, Iota (0, 1, 2, …), Load, Store, Add, Mul, Div,
 // MulAdd(a, b, c) = a b + c and MulSub(a, b, c) = a b - c (fused where the
-// instruction set has it), Max(a, b) (b when a is NaN), Min, Abs, Sin,
-// SinCosPi(const double*, double* sin, double* cos) over kLanes values, and
-// StorePcm16 / StorePcm8, which truncate kLanes values already within the
-// sample's range and store them as little-endian 16-bit or as 8-bit samples.
+// instruction set has it), Max(a, b) (b when a is NaN), Min, Abs, Sin (SLEEF's,
+// for the direct sines only), and StorePcm16 / StorePcm8, which truncate
+// kLanes values already within the sample's range and store them as
+// little-endian 16-bit or as 8-bit samples.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 
+#include "CycleSine.h"
 #include "LittleEndian.h"
 #include "SineKernels.h"
 #include "SinePhase.h"
@@ -119,17 +120,35 @@ void RecurrenceBlock(const SinePlan& plan, std::uint64_t first, double* out)
         std::fill(out, out + kKernelBlock, 0.0);
         return;
     }
-    alignas(64) double twiceCycles[kBatch];
+    using Vec = typename Traits::Vec;
+    alignas(64) double remainder[kBatch];
+    alignas(64) double sinPart[kBatch];
+    alignas(64) double cosPart[kBatch];
     alignas(64) double sinStart[kBatch];
     alignas(64) double cosStart[kBatch];
+    int quarter[kBatch];
     for (std::size_t b0 = 0; b0 < plan.count; b0 += kBatch) {
         const std::size_t batch = std::min(kBatch, plan.count - b0);
+        // The phase of the block's first sample, exactly, as a remainder and a quarter of a cycle ...
         for (std::size_t m = 0; m < batch; ++m) {
-            twiceCycles[m] = 2.0 * CyclesAt(plan.frequency[b0 + m], first, plan.sampleRate);
+            remainder[m] = cycle_sine::Reduce(CyclesAt(plan.frequency[b0 + m], first, plan.sampleRate), quarter[m]);
         }
-        std::fill(twiceCycles + batch, twiceCycles + kBatch, 0.0);
-        // sin(pi x 2 cycles): the phase is never rounded to a multiple of pi.
-        for (std::size_t m = 0; m < batch; m += W) Traits::SinCosPi(twiceCycles + m, sinStart + m, cosStart + m);
+        std::fill(remainder + batch, remainder + kBatch, 0.0);
+        // ... the remainder's sine and cosine, a vector of signals at a time ...
+        for (std::size_t m = 0; m < batch; m += W) {
+            const Vec r = Traits::Load(remainder + m);
+            const Vec r2 = Traits::Mul(r, r);
+            Vec sine = Traits::Set1(cycle_sine::kSin[8]);
+            for (int i = 7; i >= 0; --i) sine = Traits::Add(Traits::Mul(sine, r2), Traits::Set1(cycle_sine::kSin[i]));
+            Vec cosine = Traits::Set1(cycle_sine::kCos[9]);
+            for (int i = 8; i >= 0; --i) cosine = Traits::Add(Traits::Mul(cosine, r2), Traits::Set1(cycle_sine::kCos[i]));
+            Traits::Store(sinPart + m, Traits::Mul(sine, r));
+            Traits::Store(cosPart + m, cosine);
+        }
+        // ... turned by the quarter.
+        for (std::size_t m = 0; m < batch; ++m) {
+            cycle_sine::Rotate(quarter[m], sinPart[m], cosPart[m], sinStart[m], cosStart[m]);
+        }
         for (std::size_t g0 = 0; g0 < batch; g0 += Traits::kGroup) {
             RecurrenceGroupOf<Traits, Traits::kGroup>(std::min(Traits::kGroup, batch - g0), plan, b0 + g0,
                                                       sinStart + g0, cosStart + g0, b0 + g0 == 0, out);

@@ -1,11 +1,14 @@
 // The portable kernels: one lane, plain arithmetic, SLEEF's pure C functions.
 // On processors without one of the vector kernels this does all the work.
 #include <cmath>
-#include <sleef.h>
 
 #include "SineKernelLoop.h"
+#include "SleefLibrary.h"
 
 namespace {
+// SLEEF's sine for the direct kernel, loaded when that kernel is made.
+double (*sleefSine)(double) = nullptr;
+
 struct Scalar {
     using Vec = double;
     static constexpr std::size_t kLanes = 1;
@@ -22,13 +25,7 @@ struct Scalar {
     static Vec Max(Vec a, Vec b) { return a > b ? a : b; }
     static Vec Min(Vec a, Vec b) { return a < b ? a : b; }
     static Vec Abs(Vec a) { return std::fabs(a); }
-    static Vec Sin(Vec x) { return Sleef_sind1_u10purec(x); }
-    static void SinCosPi(const double* in, double* sinOut, double* cosOut)
-    {
-        const auto r = Sleef_sincospid1_u05purec(*in);
-        *sinOut = r.x;
-        *cosOut = r.y;
-    }
+    static Vec Sin(Vec x) { return sleefSine(x); }
     static void StorePcm16(Vec v, unsigned char* out)
     {
         const auto value = static_cast<std::int32_t>(v);
@@ -39,4 +36,10 @@ struct Scalar {
 };
 }  // namespace
 
-KernelFunctions ScalarKernels(bool recurrence) { return kernel_loops::MakeKernels<Scalar>(recurrence); }
+KernelFunctions ScalarKernels(bool recurrence)
+{
+    if (!recurrence) {
+        sleefSine = reinterpret_cast<decltype(sleefSine)>(SleefFunction(SleefSineName(SineKernel::SleefScalar)));
+    }
+    return kernel_loops::MakeKernels<Scalar>(recurrence);
+}

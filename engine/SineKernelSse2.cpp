@@ -1,11 +1,14 @@
 // Two samples at a time (compiled with SSE2, which has no fused multiply-add:
 // the recurrence rounds twice per step).
 #include <emmintrin.h>
-#include <sleef.h>
 
 #include "SineKernelLoop.h"
+#include "SleefLibrary.h"
 
 namespace {
+// SLEEF's sine for the direct kernel, loaded when that kernel is made.
+__m128d (*sleefSine)(__m128d) = nullptr;
+
 struct Sse2 {
     using Vec = __m128d;
     static constexpr std::size_t kLanes = 2;
@@ -23,13 +26,7 @@ struct Sse2 {
     static Vec Max(Vec a, Vec b) { return _mm_max_pd(a, b); }
     static Vec Min(Vec a, Vec b) { return _mm_min_pd(a, b); }
     static Vec Abs(Vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
-    static Vec Sin(Vec x) { return Sleef_sind2_u10sse2(x); }
-    static void SinCosPi(const double* in, double* sinOut, double* cosOut)
-    {
-        const Sleef___m128d_2 r = Sleef_sincospid2_u05sse2(Load(in));
-        Store(sinOut, r.x);
-        Store(cosOut, r.y);
-    }
+    static Vec Sin(Vec x) { return sleefSine(x); }
     static void StorePcm16(Vec v, unsigned char* out)
     {
         const __m128i whole = _mm_cvttpd_epi32(v);
@@ -46,4 +43,10 @@ struct Sse2 {
 };
 }  // namespace
 
-KernelFunctions Sse2Kernels(bool recurrence) { return kernel_loops::MakeKernels<Sse2>(recurrence); }
+KernelFunctions Sse2Kernels(bool recurrence)
+{
+    if (!recurrence) {
+        sleefSine = reinterpret_cast<decltype(sleefSine)>(SleefFunction(SleefSineName(SineKernel::SleefSse2)));
+    }
+    return kernel_loops::MakeKernels<Sse2>(recurrence);
+}

@@ -1,11 +1,11 @@
 #include "SineKernels.h"
 
-#include <sleef.h>
-
 #include <cmath>
 #include <initializer_list>
 
+#include "CycleSine.h"
 #include "SinePhase.h"
+#include "SleefLibrary.h"
 
 SinePlanTables::SinePlanTables(std::size_t count, double sampleRate)
     : sampleRate_(sampleRate),
@@ -24,11 +24,12 @@ void SinePlanTables::Set(std::size_t m, double frequency, double ratio)
     ratio_[m] = ratio;
     omega_[m] = kTwoPi * frequency;
     // cos(8 theta) from the exact fraction of a cycle that eight samples make.
-    stepCoefficient_[m] = 2.0 * Sleef_cospi_u05(2.0 * CyclesAt(frequency, kRecurrenceLanes, sampleRate_));
+    double unused = 0.0, cosine = 0.0;
+    cycle_sine::SinCos(CyclesAt(frequency, kRecurrenceLanes, sampleRate_), unused, cosine);
+    stepCoefficient_[m] = 2.0 * cosine;
     for (std::size_t j = 0; j < 2 * kRecurrenceLanes; ++j) {
-        const Sleef_double2 sc = Sleef_sincospi_u05(2.0 * CyclesAt(frequency, j, sampleRate_));
-        laneSin_[m * 2 * kRecurrenceLanes + j] = sc.x;
-        laneCos_[m * 2 * kRecurrenceLanes + j] = sc.y;
+        cycle_sine::SinCos(CyclesAt(frequency, j, sampleRate_), laneSin_[m * 2 * kRecurrenceLanes + j],
+                           laneCos_[m * 2 * kRecurrenceLanes + j]);
     }
 }
 
@@ -49,8 +50,8 @@ SinePlan SinePlanTables::Plan() const
 double RecurrenceErrorBound()
 {
     // With u = 2^-53 and K steps a block: every seed is within 32u of its sine
-    // (a 1/2-ULP sine and cosine of a phase within 2u of a cycle, the same for
-    // j theta, one product sum), the coefficient within 9u of 2 cos(8 theta),
+    // (a sine and cosine within 2u of a phase within 2u of a cycle, the same
+    // for j theta, one product sum), the coefficient within 9u of 2 cos(8 theta),
     // and each step adds at most 9u + 3u (without fused multiply-add: two
     // roundings of values up to 2). An error made at step j reaches step k
     // multiplied by at most k - j (Chebyshev polynomials of the second kind are
@@ -69,6 +70,24 @@ bool IsRecurrence(SineKernel kernel)
 }
 
 // The instruction set a kernel is compiled for, named by its recurrence kernel.
+SineKernel InstructionSet(SineKernel kernel);
+}  // namespace
+
+const char* SleefSineName(SineKernel kernel)
+{
+    switch (InstructionSet(kernel)) {
+    case SineKernel::Sse2:
+        return "Sleef_sind2_u10sse2";
+    case SineKernel::Avx2:
+        return "Sleef_sind4_u10avx2";
+    case SineKernel::Avx512:
+        return "Sleef_sind8_u10avx512f";
+    default:
+        return "Sleef_sind1_u10purec";
+    }
+}
+
+namespace {
 SineKernel InstructionSet(SineKernel kernel)
 {
     switch (kernel) {
@@ -88,6 +107,7 @@ SineKernel InstructionSet(SineKernel kernel)
 
 bool SineKernelSupported(SineKernel kernel)
 {
+    if (!IsRecurrence(kernel) && SleefFunction(SleefSineName(kernel)) == nullptr) return false;
 #if defined(KALVO_X86_KERNELS)
     __builtin_cpu_init();
     switch (InstructionSet(kernel)) {

@@ -17,7 +17,8 @@
 //
 // - The direct sines (kept for comparison): SLEEF's 1-ULP sine of
 //   (2 pi f) x (n / fs) for every sample, the reference's own operations in
-//   the reference's order.
+//   the reference's order. SLEEF is loaded when one of them is first asked
+//   for (SleefLibrary.h); where it is not installed they are not supported.
 #pragma once
 
 #include <cstddef>
@@ -100,6 +101,9 @@ inline constexpr SineKernel kAllSineKernels[] = {
     SineKernel::Scalar,      SineKernel::Sse2,      SineKernel::Avx2,      SineKernel::Avx512,
     SineKernel::SleefScalar, SineKernel::SleefSse2, SineKernel::SleefAvx2, SineKernel::SleefAvx512,
 };
+
+/// The SLEEF sine a direct kernel calls.
+const char* SleefSineName(SineKernel kernel);
 
 // The kernels, each instruction set's in a file of its own.
 KernelFunctions ScalarKernels(bool recurrence);

@@ -7,7 +7,6 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config                # the build
-  libsleef-dev                             # vectorized sine for the renderer
   qt6-base-dev qt6-qpa-plugins             # the window (Widgets; X11, Wayland and offscreen platforms)
   qt6-translations-l10n                    # Qt's own texts in Japanese (file dialog, buttons, menus)
   fonts-noto-cjk fonts-ipafont-gothic      # Japanese gothic fonts for the interface
@@ -17,6 +16,7 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(
     ninja-build ccache                       # faster builds of the two test configurations
     libgtest-dev libbenchmark-dev            # tests and benchmarks
+    libsleef-dev                             # SLEEF's sines: the comparison kernels of tests and benchmarks
     python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
     locales                                  # a comma locale for the tests (built in the build tree)
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
