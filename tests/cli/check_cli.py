@@ -180,8 +180,13 @@ class Command(unittest.TestCase):
             data = f.read()[44:]
         with open(received, "rb") as f:
             heard = f.read()
-        self.assertEqual(heard[:len(data)], data)
-        self.assertTrue(all(b == 0 for b in heard[len(data):]), "silence after the end")
+        # A paused device is handed silence (SDL's disk driver writes it too): the sound
+        # follows some zeros, whole, and only silence follows it.
+        start = heard.find(data)
+        self.assertGreaterEqual(start, 0, "every sample reached the device, in order")
+        self.assertEqual(start % 2, 0)
+        self.assertTrue(all(b == 0 for b in heard[:start]), "silence before the start")
+        self.assertTrue(all(b == 0 for b in heard[start + len(data):]), "silence after the end")
         # Played alone, the temporary file goes afterwards.
         alone = self.run_render("440", "-d", "0.2", "--play", env=env)
         self.assertEqual(alone.returncode, 0, alone.stderr.decode())
