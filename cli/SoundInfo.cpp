@@ -22,11 +22,13 @@ std::optional<SoundInfo> MeasureWaveFile(const std::string& path)
     double largest = 0.0;
     double squares = 0.0;
     for (std::uint64_t offset = 0; offset < info.samples * bytes;) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), info.samples * bytes - offset));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), info.samples * bytes - offset));
         if (source.Read(static_cast<std::uint32_t>(offset), buffer.data(), want) != want) return std::nullopt;
         for (std::size_t i = 0; i < want; i += bytes) {
-            const double x = bytes == 1 ? static_cast<double>(buffer[i]) - 128.0
-                                        : static_cast<double>(static_cast<std::int16_t>(buffer[i] | buffer[i + 1] << 8));
+            const double x = bytes == 1
+                                 ? static_cast<double>(buffer[i]) - 128.0
+                                 : static_cast<double>(static_cast<std::int16_t>(buffer[i] | buffer[i + 1] << 8));
             largest = std::max(largest, std::fabs(x));
             squares += x * x;
         }

@@ -127,7 +127,8 @@ std::optional<Frequency> FrequencyOf(const std::string& text, bool just)
     }
     const std::optional<double> n = Decimal(number);
     if (!n) return std::nullopt;
-    const double hertz = kilohertz ? AsShown(*n * 1000.0 * 0.001, kKilohertzFormat) * 1000.0 : AsShown(*n, kHertzFormat);
+    const double hertz =
+        kilohertz ? AsShown(*n * 1000.0 * 0.001, kKilohertzFormat) * 1000.0 : AsShown(*n, kHertzFormat);
     return Frequency{hertz, hertz};
 }
 
@@ -316,7 +317,8 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             throw Usage("倍音と信号を合わせて 20 までです", toneTexts.back());
         }
         for (const Tone& tone : series) {
-            if (!(tone.frequency < nyquist)) throw Usage("倍音がサンプリング周波数の半分以上です", toneTexts.front(), limit);
+            if (!(tone.frequency < nyquist))
+                throw Usage("倍音がサンプリング周波数の半分以上です", toneTexts.front(), limit);
         }
         request.tones = series;
     }

@@ -19,6 +19,7 @@
 #include "SoundInfo.h"
 #include "SynSine.h"
 #include "ToneArguments.h"
+#include "WriteFailure.h"
 
 #ifndef KALVO_VERSION
 #define KALVO_VERSION "0"
@@ -57,22 +58,6 @@ const char kHelp[] =
     "      --version          版を表示する\n"
     "\n"
     "終了コード: 0 成功、1 書き出しか再生の失敗、2 引数の誤り\n";
-
-std::string WriteFailureMessage(int code)
-{
-    switch (code) {
-    case -1:
-        return "合成する信号の設定が不正です";
-    case -2:
-        return "Map領域を確保できませんでした";
-    case -3:
-        return "出力ファイルを開けませんでした";
-    case -4:
-        return "ヘッダの出力に失敗しました";
-    default:
-        return "データの出力に失敗しました";
-    }
-}
 
 void Say(const std::string& line) { std::fprintf(stderr, "kalvo-render: %s\n", line.c_str()); }
 
@@ -122,7 +107,8 @@ public:
     TemporaryWave()
     {
         const char* folder = std::getenv("TMPDIR");
-        std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kalvo-render-XXXXXX.wav";
+        std::string pattern =
+            std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kalvo-render-XXXXXX.wav";
         const int fd = ::mkstemps(pattern.data(), 4);
         if (fd >= 0) {
             ::close(fd);
@@ -166,7 +152,8 @@ void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* o
     std::fprintf(out, "ピーク: %s dBFS\n", Decibels(info.peak).c_str());
     std::fprintf(out, "RMS: %s dBFS\n", Decibels(info.rms).c_str());
     if (info.rms > 0.0) {
-        std::fprintf(out, "クレストファクタ: %.3f (%s dB)\n", info.peak / info.rms, Decibels(info.peak / info.rms).c_str());
+        std::fprintf(out, "クレストファクタ: %.3f (%s dB)\n", info.peak / info.rms,
+                     Decibels(info.peak / info.rms).c_str());
     } else {
         std::fprintf(out, "クレストファクタ: -\n");
     }
@@ -244,7 +231,8 @@ int Run(const RenderRequest& request)
     const int code = set.WritetoWAVEFile(path.c_str(), style);
     if (code == SynSine::kCanceled) return kInterrupted;
     if (code < 0) {
-        Say("'" + (toStandardOutput ? std::string("-") : path) + "' に書き出せませんでした: " + WriteFailureMessage(code));
+        const std::string name = toStandardOutput ? std::string("-") : path;
+        Say("'" + name + "' に書き出せませんでした: " + WriteFailureMessage(code));
         return kFailure;
     }
     if (toStandardOutput && !CopyToStandardOutput(path)) {

@@ -100,7 +100,8 @@ RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample, std::
       filled(kSlotsPerThread * peaks.size(), 0)
 {
     blocks.reserve(peaks.size());
-    for (std::size_t t = 0; t < peaks.size(); ++t) blocks.push_back(std::make_unique_for_overwrite<double[]>(kKernelBlock));
+    for (std::size_t t = 0; t < peaks.size(); ++t)
+        blocks.push_back(std::make_unique_for_overwrite<double[]>(kKernelBlock));
     slots.reserve(filled.size());
     for (std::size_t k = 0; k < filled.size(); ++k) {
         slots.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkSamples * bytesPerSample));

@@ -141,7 +141,8 @@ void RecurrenceBlock(const SinePlan& plan, std::uint64_t first, double* out)
             Vec sine = Traits::Set1(cycle_sine::kSin[8]);
             for (int i = 7; i >= 0; --i) sine = Traits::Add(Traits::Mul(sine, r2), Traits::Set1(cycle_sine::kSin[i]));
             Vec cosine = Traits::Set1(cycle_sine::kCos[9]);
-            for (int i = 8; i >= 0; --i) cosine = Traits::Add(Traits::Mul(cosine, r2), Traits::Set1(cycle_sine::kCos[i]));
+            for (int i = 8; i >= 0; --i)
+                cosine = Traits::Add(Traits::Mul(cosine, r2), Traits::Set1(cycle_sine::kCos[i]));
             Traits::Store(sinPart + m, Traits::Mul(sine, r));
             Traits::Store(cosPart + m, cosine);
         }

@@ -68,7 +68,7 @@ def tone_view(desktop, window, out):
     view = (4, 412, 233, 112)
     grab(desktop, window, os.path.join(out, "tone-view-wave.png"))
     window.click(4 + 116, 412 + 56)  # a click shows the spectrum
-    grab(desktop, window, os.path.join(out, "tone-view-spectrum.png"))
+    grab(desktop, window, os.path.join(out, "tone-view-lines.png"))
     grab(desktop, window, os.path.join(out, "tone-view-zoomed.png"), view, 2)
     window.click(4 + 116, 412 + 56)
     window.double_click(4 + 116, 412 + 56)

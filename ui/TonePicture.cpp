@@ -130,7 +130,9 @@ void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, 
     const double full = FullScale(wave.bits);
     auto yOf = [&](double value) { return plot.center().y() - (value - zero) / full * plot.height() / 2.0; };
     const std::size_t count = wave.samples.size();
-    auto xOf = [&](std::size_t i) { return count > 1 ? plot.left() + plot.width() * i / (count - 1.0) : plot.center().x(); };
+    auto xOf = [&](std::size_t i) {
+        return count > 1 ? plot.left() + plot.width() * i / (count - 1.0) : plot.center().x();
+    };
 
     painter.setPen(QPen(kGridColour, 1.0));
     painter.drawLine(QPointF(plot.left(), plot.center().y()), QPointF(plot.right(), plot.center().y()));
@@ -164,7 +166,8 @@ void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, 
         // Few samples: each one shown as the point it is.
         if (plot.width() / std::max<std::size_t>(count, 1) >= 5.0) {
             painter.setBrush(kWaveColour);
-            for (std::size_t i = 0; i < count; ++i) painter.drawEllipse(QPointF(xOf(i), yOf(wave.samples[i])), 1.8, 1.8);
+            for (std::size_t i = 0; i < count; ++i)
+                painter.drawEllipse(QPointF(xOf(i), yOf(wave.samples[i])), 1.8, 1.8);
         }
     }
     painter.restore();
@@ -176,7 +179,8 @@ void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& to
     const double highest = std::max(tone.Nyquist(), kSpectrumLowest * 10.0);
     auto xOf = [&](double hertz) {
         return plot.left() +
-               plot.width() * std::clamp(std::log(hertz / kSpectrumLowest) / std::log(highest / kSpectrumLowest), 0.0, 1.0);
+               plot.width() *
+                   std::clamp(std::log(hertz / kSpectrumLowest) / std::log(highest / kSpectrumLowest), 0.0, 1.0);
     };
     painter.setPen(QPen(kGridColour, 1.0));
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
@@ -186,7 +190,8 @@ void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& to
             painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             painter.setPen(kTextColour);
-            painter.drawText(QRectF(x - 30, plot.bottom() + 2, 60, 16), Qt::AlignHCenter | Qt::AlignTop, HertzText(hertz));
+            painter.drawText(QRectF(x - 30, plot.bottom() + 2, 60, 16), Qt::AlignHCenter | Qt::AlignTop,
+                             HertzText(hertz));
         }
         for (int dB = 0; dB >= -static_cast<int>(kSpectrumRange); dB -= 20) {
             const double y = plot.top() + plot.height() * (-dB / kSpectrumRange);

@@ -195,7 +195,8 @@ QString ToneWindow::ReadingAt(const QPointF& point) const
         const std::vector<SpectrumLine> lines = SpectrumOf(tone_, spectrumPlot);
         const SpectrumLine* nearest = nullptr;
         for (const SpectrumLine& line : lines) {
-            if (std::fabs(line.x - point.x()) <= 6.0 && (!nearest || std::fabs(line.x - point.x()) < std::fabs(nearest->x - point.x()))) {
+            if (std::fabs(line.x - point.x()) <= 6.0 &&
+                (!nearest || std::fabs(line.x - point.x()) < std::fabs(nearest->x - point.x()))) {
                 nearest = &line;
             }
         }

@@ -61,7 +61,8 @@ const Tone kTones[] = {
 
 // Blocks at the start, the second block (a seeding inside a tone), and near
 // the last sample a WAVE file can hold.
-const std::uint64_t kBlocks[] = {0, kKernelBlock, 1000 * kKernelBlock, (0xFFFFFFFFULL / kKernelBlock - 1) * kKernelBlock};
+const std::uint64_t kBlocks[] = {0, kKernelBlock, 1000 * kKernelBlock,
+                                 (0xFFFFFFFFULL / kKernelBlock - 1) * kKernelBlock};
 
 TEST(SineKernels, EveryKernelFollowsTheExactSine)
 {

@@ -121,7 +121,8 @@ TEST_F(ToneViewTest, SpectrumLinesStandAtTheirFrequencyAndLevel)
         double frequency, dB;
         bool warning;
     };
-    const Want want[] = {{440, 0, false}, {4400, -20, false}, {10, -6.0206, false}, {24000, -60, true}, {1000, -80, false}};
+    const Want want[] = {
+        {440, 0, false}, {4400, -20, false}, {10, -6.0206, false}, {24000, -60, true}, {1000, -80, false}};
     for (std::size_t k = 0; k < 5; ++k) {
         SCOPED_TRACE(want[k].frequency);
         EXPECT_EQ(lines[k].row, static_cast<int>(k + 1));
