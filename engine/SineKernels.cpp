@@ -63,31 +63,7 @@ double RecurrenceErrorBound()
 }
 
 namespace {
-bool IsRecurrence(SineKernel kernel)
-{
-    return kernel == SineKernel::Scalar || kernel == SineKernel::Sse2 || kernel == SineKernel::Avx2 ||
-           kernel == SineKernel::Avx512;
-}
-
 // The instruction set a kernel is compiled for, named by its recurrence kernel.
-SineKernel InstructionSet(SineKernel kernel);
-}  // namespace
-
-const char* SleefSineName(SineKernel kernel)
-{
-    switch (InstructionSet(kernel)) {
-    case SineKernel::Sse2:
-        return "Sleef_sind2_u10sse2";
-    case SineKernel::Avx2:
-        return "Sleef_sind4_u10avx2";
-    case SineKernel::Avx512:
-        return "Sleef_sind8_u10avx512f";
-    default:
-        return "Sleef_sind1_u10purec";
-    }
-}
-
-namespace {
 SineKernel InstructionSet(SineKernel kernel)
 {
     switch (kernel) {
@@ -103,7 +79,23 @@ SineKernel InstructionSet(SineKernel kernel)
         return kernel;
     }
 }
+
+bool IsRecurrence(SineKernel kernel) { return InstructionSet(kernel) == kernel; }
 }  // namespace
+
+const char* SleefSineName(SineKernel kernel)
+{
+    switch (InstructionSet(kernel)) {
+    case SineKernel::Sse2:
+        return "Sleef_sind2_u10sse2";
+    case SineKernel::Avx2:
+        return "Sleef_sind4_u10avx2";
+    case SineKernel::Avx512:
+        return "Sleef_sind8_u10avx512f";
+    default:
+        return "Sleef_sind1_u10purec";
+    }
+}
 
 bool SineKernelSupported(SineKernel kernel)
 {

@@ -23,9 +23,6 @@ const QColor kWarningColour(0xc0, 0x1c, 0x28);
 const QColor kGridColour(0xc8, 0xc8, 0xc8);
 const QColor kTextColour(0x30, 0x30, 0x30);
 
-double ZeroLevel(std::uint16_t bits) { return bits == 8 ? 128.0 : 0.0; }
-double FullScale(std::uint16_t bits) { return bits == 8 ? 128.0 : 32768.0; }
-
 QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
 QString HertzText(double hertz)
@@ -74,7 +71,8 @@ Waveform WaveformOf(const ToneSnapshot& tone, double zoom)
     const auto wanted = static_cast<std::uint64_t>(std::ceil(span * tone.rate));
     const auto samples = static_cast<std::uint64_t>(tone.duration * tone.rate);
     const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(wanted, 2), samples));
-    wave.samples.assign(count, static_cast<std::int32_t>(ZeroLevel(tone.bits)));
+    const auto zero = static_cast<std::int32_t>(wave.ZeroLevel());
+    wave.samples.assign(count, zero);
     if (playable.empty() || count == 0) return wave;
 
     SynSine set;
@@ -88,11 +86,10 @@ Waveform WaveformOf(const ToneSnapshot& tone, double zoom)
     }
     const auto budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPeakBudget / playable.size(), 0xFFFFFFFFu));
     if (set.PreviewSamples(0, count, wave.samples.data(), budget, wave.wholePeak) != 0) {
-        std::fill(wave.samples.begin(), wave.samples.end(), static_cast<std::int32_t>(ZeroLevel(tone.bits)));
+        std::fill(wave.samples.begin(), wave.samples.end(), zero);
         return wave;
     }
-    wave.silent = std::all_of(wave.samples.begin(), wave.samples.end(),
-                              [&](std::int32_t v) { return v == static_cast<std::int32_t>(ZeroLevel(tone.bits)); });
+    wave.silent = std::all_of(wave.samples.begin(), wave.samples.end(), [&](std::int32_t v) { return v == zero; });
     return wave;
 }
 
@@ -126,9 +123,7 @@ void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, 
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const double zero = ZeroLevel(wave.bits);
-    const double full = FullScale(wave.bits);
-    auto yOf = [&](double value) { return plot.center().y() - (value - zero) / full * plot.height() / 2.0; };
+    auto yOf = [&](std::int32_t value) { return plot.center().y() - wave.Relative(value) * plot.height() / 2.0; };
     const std::size_t count = wave.samples.size();
     auto xOf = [&](std::size_t i) {
         return count > 1 ? plot.left() + plot.width() * i / (count - 1.0) : plot.center().x();

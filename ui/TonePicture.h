@@ -45,6 +45,11 @@ struct Waveform {
     bool wholePeak = true;   ///< normalized by the whole sound's peak (else by its start's)
     bool refused = false;    ///< a row at or above half the rate: the render would refuse the set
     double Seconds() const { return rate > 0 ? samples.size() / static_cast<double>(rate) : 0.0; }
+    /// The PCM value of silence, and of full scale above it.
+    double ZeroLevel() const { return bits == 8 ? 128.0 : 0.0; }
+    double FullScale() const { return bits == 8 ? 128.0 : 32768.0; }
+    /// A sample as a fraction of full scale.
+    double Relative(std::int32_t value) const { return (value - ZeroLevel()) / FullScale(); }
 };
 
 /// A few periods of the lowest playable row (at most 40 ms times zoom, at

@@ -181,12 +181,10 @@ QString ToneWindow::ReadingAt(const QPointF& point) const
     if (wavePlot.contains(point) && wave_.samples.size() > 1) {
         const double place = (point.x() - wavePlot.left()) / wavePlot.width();
         const auto n = static_cast<std::size_t>(std::lround(place * (wave_.samples.size() - 1)));
-        const double zero = wave_.bits == 8 ? 128.0 : 0.0;
-        const double full = wave_.bits == 8 ? 128.0 : 32768.0;
         const std::int32_t value = wave_.samples[n];
         return QString("時間 %1 ms、振幅 %2 (サンプル %3: %4)")
             .arg(1000.0 * n / wave_.rate, 0, 'f', 3)
-            .arg((value - zero) / full, 0, 'f', 4)
+            .arg(wave_.Relative(value), 0, 'f', 4)
             .arg(n)
             .arg(value);
     }
