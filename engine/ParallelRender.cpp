@@ -63,7 +63,7 @@ void ForBlocksOfChunk(const RenderJob& job, const RenderMemory& memory, std::uin
     const std::uint64_t end = std::min<std::uint64_t>(begin + memory.chunkSamples, job.samples);
     for (std::uint64_t first = begin; first < end; first += kKernelBlock) {
         // A short last block is computed whole (same lanes, same results) and cut.
-        job.kernel.sines(job.plan, first, block);
+        job.kernel.Sines(job.plan, first, block);
         each(block, first, static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, end - first)));
     }
 }

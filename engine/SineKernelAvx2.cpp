@@ -2,12 +2,8 @@
 #include <immintrin.h>
 
 #include "SineKernelLoop.h"
-#include "SleefLibrary.h"
 
 namespace {
-// SLEEF's sine for the direct kernel, loaded when that kernel is made.
-__m256d (*sleefSine)(__m256d) = nullptr;
-
 struct Avx2 {
     using Vec = __m256d;
     static constexpr std::size_t kLanes = 4;
@@ -26,7 +22,6 @@ struct Avx2 {
     static Vec Max(Vec a, Vec b) { return _mm256_max_pd(a, b); }
     static Vec Min(Vec a, Vec b) { return _mm256_min_pd(a, b); }
     static Vec Abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
-    static Vec Sin(Vec x) { return sleefSine(x); }
     static void StorePcm16(Vec v, unsigned char* out)
     {
         const __m128i whole = _mm256_cvttpd_epi32(v);
@@ -44,8 +39,5 @@ struct Avx2 {
 
 KernelFunctions Avx2Kernels(bool recurrence)
 {
-    if (!recurrence) {
-        sleefSine = reinterpret_cast<decltype(sleefSine)>(SleefFunction(SleefSineName(SineKernel::SleefAvx2)));
-    }
     return kernel_loops::MakeKernels<Avx2>(recurrence);
 }

@@ -2,7 +2,6 @@
 #include <immintrin.h>
 
 #include "SineKernelLoop.h"
-#include "SleefLibrary.h"
 
 // GCC 12's AVX-512 intrinsics start some results from _mm*_undefined_*(),
 // which its own uninitialized-use check then reports inside the header.
@@ -11,9 +10,6 @@
 #endif
 
 namespace {
-// SLEEF's sine for the direct kernel, loaded when that kernel is made.
-__m512d (*sleefSine)(__m512d) = nullptr;
-
 struct Avx512 {
     using Vec = __m512d;
     static constexpr std::size_t kLanes = 8;
@@ -32,7 +28,6 @@ struct Avx512 {
     static Vec Max(Vec a, Vec b) { return _mm512_max_pd(a, b); }
     static Vec Min(Vec a, Vec b) { return _mm512_min_pd(a, b); }
     static Vec Abs(Vec a) { return _mm512_castsi512_pd(_mm512_and_epi64(_mm512_castpd_si512(a), _mm512_set1_epi64(0x7fffffffffffffffLL))); }
-    static Vec Sin(Vec x) { return sleefSine(x); }
     static void StorePcm16(Vec v, unsigned char* out)
     {
         const __m256i whole = _mm512_cvttpd_epi32(v);
@@ -50,8 +45,5 @@ struct Avx512 {
 
 KernelFunctions Avx512Kernels(bool recurrence)
 {
-    if (!recurrence) {
-        sleefSine = reinterpret_cast<decltype(sleefSine)>(SleefFunction(SleefSineName(SineKernel::SleefAvx512)));
-    }
     return kernel_loops::MakeKernels<Avx512>(recurrence);
 }

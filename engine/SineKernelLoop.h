@@ -5,10 +5,10 @@
 // Traits: Vec, kLanes, kGroup (signals whose recurrences stay in registers
 // together), Set1, Iota (0, 1, 2, …), Load, Store, Add, Mul, Div,
 // MulAdd(a, b, c) = a b + c and MulSub(a, b, c) = a b - c (fused where the
-// instruction set has it), Max(a, b) (b when a is NaN), Min, Abs, Sin (SLEEF's,
-// for the direct sines only), and StorePcm16 / StorePcm8, which truncate
-// kLanes values already within the sample's range and store them as
-// little-endian 16-bit or as 8-bit samples.
+// instruction set has it), Max(a, b) (b when a is NaN), Min, Abs, and
+// StorePcm16 / StorePcm8, which truncate kLanes values already within the
+// sample's range and store them as little-endian 16-bit or as 8-bit samples.
+// The direct sines' SLEEF sine (Vec to Vec) comes with each call.
 #pragma once
 
 #include <algorithm>
@@ -25,9 +25,10 @@ namespace kernel_loops {
 // straightforward loop, in the same order:
 //   t = n / fs;  sum = 0;  for each sounding k: sum = sum + sin(omega[k] * t) * ratio[k]
 template <typename Traits>
-void DirectBlock(const SinePlan& plan, std::uint64_t first, double* out)
+void DirectBlock(const SinePlan& plan, std::uint64_t first, SleefEntry sleefSine, double* out)
 {
     using Vec = typename Traits::Vec;
+    const auto sine = reinterpret_cast<Vec (*)(Vec)>(sleefSine);
     const Vec rate = Traits::Set1(plan.sampleRate);
     const Vec step = Traits::Set1(static_cast<double>(Traits::kLanes));
     // n stays below 2^32, so it and every lane offset are exact doubles.
@@ -37,7 +38,7 @@ void DirectBlock(const SinePlan& plan, std::uint64_t first, double* out)
         Vec sum = Traits::Set1(0.0);
         for (std::size_t k = 0; k < plan.count; ++k) {
             const Vec x = Traits::Mul(Traits::Set1(plan.omega[k]), t);
-            sum = Traits::Add(sum, Traits::Mul(Traits::Sin(x), Traits::Set1(plan.ratio[k])));
+            sum = Traits::Add(sum, Traits::Mul(sine(x), Traits::Set1(plan.ratio[k])));
         }
         Traits::Store(out + i, sum);
         n = Traits::Add(n, step);
@@ -112,7 +113,7 @@ void RecurrenceGroupOf(std::size_t count, const SinePlan& plan, std::size_t m0, 
 }
 
 template <typename Traits>
-void RecurrenceBlock(const SinePlan& plan, std::uint64_t first, double* out)
+void RecurrenceBlock(const SinePlan& plan, std::uint64_t first, SleefEntry /*unused*/, double* out)
 {
     constexpr std::size_t W = Traits::kLanes;
     constexpr std::size_t kBatch = 64;  // signals seeded together

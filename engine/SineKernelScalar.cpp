@@ -3,12 +3,8 @@
 #include <cmath>
 
 #include "SineKernelLoop.h"
-#include "SleefLibrary.h"
 
 namespace {
-// SLEEF's sine for the direct kernel, loaded when that kernel is made.
-double (*sleefSine)(double) = nullptr;
-
 struct Scalar {
     using Vec = double;
     static constexpr std::size_t kLanes = 1;
@@ -25,7 +21,6 @@ struct Scalar {
     static Vec Max(Vec a, Vec b) { return a > b ? a : b; }
     static Vec Min(Vec a, Vec b) { return a < b ? a : b; }
     static Vec Abs(Vec a) { return std::fabs(a); }
-    static Vec Sin(Vec x) { return sleefSine(x); }
     static void StorePcm16(Vec v, unsigned char* out)
     {
         const auto value = static_cast<std::int32_t>(v);
@@ -38,8 +33,5 @@ struct Scalar {
 
 KernelFunctions ScalarKernels(bool recurrence)
 {
-    if (!recurrence) {
-        sleefSine = reinterpret_cast<decltype(sleefSine)>(SleefFunction(SleefSineName(SineKernel::SleefScalar)));
-    }
     return kernel_loops::MakeKernels<Scalar>(recurrence);
 }

@@ -3,12 +3,8 @@
 #include <emmintrin.h>
 
 #include "SineKernelLoop.h"
-#include "SleefLibrary.h"
 
 namespace {
-// SLEEF's sine for the direct kernel, loaded when that kernel is made.
-__m128d (*sleefSine)(__m128d) = nullptr;
-
 struct Sse2 {
     using Vec = __m128d;
     static constexpr std::size_t kLanes = 2;
@@ -26,7 +22,6 @@ struct Sse2 {
     static Vec Max(Vec a, Vec b) { return _mm_max_pd(a, b); }
     static Vec Min(Vec a, Vec b) { return _mm_min_pd(a, b); }
     static Vec Abs(Vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
-    static Vec Sin(Vec x) { return sleefSine(x); }
     static void StorePcm16(Vec v, unsigned char* out)
     {
         const __m128i whole = _mm_cvttpd_epi32(v);
@@ -45,8 +40,5 @@ struct Sse2 {
 
 KernelFunctions Sse2Kernels(bool recurrence)
 {
-    if (!recurrence) {
-        sleefSine = reinterpret_cast<decltype(sleefSine)>(SleefFunction(SleefSineName(SineKernel::SleefSse2)));
-    }
     return kernel_loops::MakeKernels<Sse2>(recurrence);
 }

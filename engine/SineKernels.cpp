@@ -1,7 +1,12 @@
 #include "SineKernels.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
+
+#if defined(KALVO_X86_KERNELS)
+#include <sys/platform/x86.h>
+#endif
 
 #include "CycleSine.h"
 #include "SinePhase.h"
@@ -97,26 +102,80 @@ const char* SleefSineName(SineKernel kernel)
     }
 }
 
-bool SineKernelSupported(SineKernel kernel)
+namespace {
+// Whether the processor runs an instruction set's kernels, as glibc sees it:
+// what the processor has and the operating system lets programs use, less what
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,… takes away. That last part is
+// how a machine without an instruction set is tried out on one that has it.
+bool InstructionSetRuns(SineKernel set)
 {
-    if (!IsRecurrence(kernel) && SleefFunction(SleefSineName(kernel)) == nullptr) return false;
+    switch (set) {
+    case SineKernel::Scalar:
+        return true;
 #if defined(KALVO_X86_KERNELS)
-    __builtin_cpu_init();
-    switch (InstructionSet(kernel)) {
     case SineKernel::Sse2:
-        return __builtin_cpu_supports("sse2");
+        return CPU_FEATURE_ACTIVE(SSE2);
     case SineKernel::Avx2:
         // The recurrence and SLEEF's AVX2 functions both use fused multiply-add.
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
     case SineKernel::Avx512:
-        return __builtin_cpu_supports("avx512f");
-    default:
-        return true;
-    }
-#else
-    return InstructionSet(kernel) == SineKernel::Scalar;
+        return CPU_FEATURE_ACTIVE(AVX512F);
 #endif
+    default:
+        return false;  // not built for this processor, or no kernel of that number
+    }
 }
+
+// The direct kernel's SLEEF sine, or nullptr when SLEEF cannot be had. The
+// four are looked up together when the first is asked for; the static is
+// initialized once even when several renders ask at the same time, and only
+// read afterwards.
+SleefEntry SleefSineFor(SineKernel kernel)
+{
+    static const std::array<SleefEntry, 4> sines = [] {
+        std::array<SleefEntry, 4> found{};
+        for (SineKernel direct :
+             {SineKernel::SleefScalar, SineKernel::SleefSse2, SineKernel::SleefAvx2, SineKernel::SleefAvx512}) {
+            found[static_cast<std::size_t>(InstructionSet(direct))] =
+                reinterpret_cast<SleefEntry>(SleefFunction(SleefSineName(direct)));
+        }
+        return found;
+    }();
+    return sines[static_cast<std::size_t>(InstructionSet(kernel))];
+}
+
+// The kernels compiled for an instruction set the processor runs.
+KernelFunctions FunctionsFor(SineKernel set, bool recurrence)
+{
+    switch (set) {
+#if defined(KALVO_X86_KERNELS)
+    case SineKernel::Sse2:
+        return Sse2Kernels(recurrence);
+    case SineKernel::Avx2:
+        return Avx2Kernels(recurrence);
+    case SineKernel::Avx512:
+        return Avx512Kernels(recurrence);
+#endif
+    default:
+        return ScalarKernels(recurrence);
+    }
+}
+}  // namespace
+
+std::optional<KernelFunctions> KernelFor(SineKernel kernel)
+{
+    // The instruction set first: SLEEF is not loaded for a kernel that could not run anyway.
+    const SineKernel set = InstructionSet(kernel);
+    if (!InstructionSetRuns(set)) return std::nullopt;
+    KernelFunctions functions = FunctionsFor(set, IsRecurrence(kernel));
+    if (!IsRecurrence(kernel)) {
+        functions.sleefSine = SleefSineFor(kernel);
+        if (functions.sleefSine == nullptr) return std::nullopt;
+    }
+    return functions;
+}
+
+bool SineKernelSupported(SineKernel kernel) { return KernelFor(kernel).has_value(); }
 
 SineKernel BestSineKernel()
 {
@@ -124,25 +183,6 @@ SineKernel BestSineKernel()
         if (SineKernelSupported(kernel)) return kernel;
     }
     return SineKernel::Scalar;
-}
-
-KernelFunctions KernelFor(SineKernel kernel)
-{
-    const bool recurrence = IsRecurrence(kernel);
-#if defined(KALVO_X86_KERNELS)
-    switch (InstructionSet(kernel)) {
-    case SineKernel::Sse2:
-        return Sse2Kernels(recurrence);
-    case SineKernel::Avx2:
-        return Avx2Kernels(recurrence);
-    case SineKernel::Avx512:
-        return Avx512Kernels(recurrence);
-    default:
-        break;
-    }
-#endif
-    // Only the portable kernels are built for other processors.
-    return ScalarKernels(recurrence);
 }
 
 const char* SineKernelName(SineKernel kernel)

@@ -19,10 +19,14 @@
 //   (2 pi f) x (n / fs) for every sample, the reference's own operations in
 //   the reference's order. SLEEF is loaded when one of them is first asked
 //   for (SleefLibrary.h); where it is not installed they are not supported.
+//   Each kernel's SLEEF sine is looked up once and handed to its block
+//   function with every call, so that renders running at once share nothing
+//   they write.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "SampleFormat.h"
@@ -74,8 +78,11 @@ enum class SineKernel : int {
     SleefScalar, SleefSse2, SleefAvx2, SleefAvx512,  ///< the direct sines
 };
 
+/// A SLEEF function as found in the library, cast back to its own type where it is called.
+using SleefEntry = void (*)();
 /// Writes s(first + i) into out[i] for i below kKernelBlock; first is a multiple of kKernelBlock.
-using SineBlockFunction = void (*)(const SinePlan& plan, std::uint64_t first, double* out);
+/// sine is the direct sines' SLEEF sine (the recurrence has no use for it).
+using SineBlockFunction = void (*)(const SinePlan& plan, std::uint64_t first, SleefEntry sine, double* out);
 /// The larger of peak and the largest |s[i]| for i below count.
 using PeakFunction = double (*)(const double* s, std::size_t count, double peak);
 /// Writes format.Quantize(amp, s[i]) for i below count, each in bytes little-endian
@@ -87,14 +94,21 @@ struct KernelFunctions {
     SineBlockFunction sines = nullptr;
     PeakFunction peak = nullptr;
     EncodeFunction encode = nullptr;
+    /// The SLEEF sine of a direct kernel; nullptr for the recurrence.
+    SleefEntry sleefSine = nullptr;
+
+    /// Writes s(first + i) into out[i] for i below kKernelBlock; first is a multiple of kKernelBlock.
+    void Sines(const SinePlan& plan, std::uint64_t first, double* out) const { sines(plan, first, sleefSine, out); }
 };
 
 /// The recurrence of the widest instruction set this processor runs.
 SineKernel BestSineKernel();
-/// Whether this processor runs the kernel.
+/// Whether this machine runs the kernel: the processor has its instruction
+/// set (as glibc reports it, see SineKernels.cpp) and, for a direct kernel,
+/// SLEEF's sine can be loaded.
 bool SineKernelSupported(SineKernel kernel);
-/// The functions of a supported kernel.
-KernelFunctions KernelFor(SineKernel kernel);
+/// The functions of a kernel this machine runs; nothing for any other.
+std::optional<KernelFunctions> KernelFor(SineKernel kernel);
 const char* SineKernelName(SineKernel kernel);
 /// Every kernel, supported or not, for tests and benchmarks to go through.
 inline constexpr SineKernel kAllSineKernels[] = {
@@ -105,7 +119,7 @@ inline constexpr SineKernel kAllSineKernels[] = {
 /// The SLEEF sine a direct kernel calls.
 const char* SleefSineName(SineKernel kernel);
 
-// The kernels, each instruction set's in a file of its own.
+// The kernels, each instruction set's in a file of its own (without their SLEEF sine).
 KernelFunctions ScalarKernels(bool recurrence);
 KernelFunctions Sse2Kernels(bool recurrence);
 KernelFunctions Avx2Kernels(bool recurrence);

@@ -23,13 +23,13 @@ int SynSine::PreviewSamples(std::uint32_t first, std::uint32_t count, std::int32
         for (std::size_t m = 0; m < sounding.size(); ++m) tables.Set(m, fSig[sounding[m]], rSig[sounding[m]]);
         RenderMemory memory(RenderThreads(), BytesPerSample());
         // The kernel the renderer chooses, so that every sample is the file's.
-        const RenderJob job{tables.Plan(), KernelFor(BestSineKernel()), std::min(N, peakSamples), {}};
+        const RenderJob job{tables.Plan(), *KernelFor(BestSineKernel()), std::min(N, peakSamples), {}};
         wholePeak = job.samples == N;
         const SampleFormat format = SampleFormat::ForBits(nBit, *FindPeak(job, memory));
         std::vector<double> block(kKernelBlock);
         for (std::uint64_t n = first; n < std::uint64_t{first} + count;) {
             const std::uint64_t blockStart = n / kKernelBlock * kKernelBlock;
-            job.kernel.sines(job.plan, blockStart, block.data());
+            job.kernel.Sines(job.plan, blockStart, block.data());
             const std::uint64_t end = std::min<std::uint64_t>(blockStart + kKernelBlock, std::uint64_t{first} + count);
             for (; n < end; ++n) out[n - first] = format.Quantize(Amp, block[n - blockStart]);
         }

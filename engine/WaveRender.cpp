@@ -75,6 +75,17 @@ int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
 
 int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) const
 {
+    // A kernel this machine cannot run is refused like a set that cannot be
+    // rendered, before anything is opened: its instructions would end the
+    // program, and a direct kernel without SLEEF would have no sine to call.
+    std::optional<KernelFunctions> kernel;
+    if (fast) {
+        kernel = KernelFor(fast->kernel);
+        if (!kernel) {
+            DiagnoseWrite("SynSine::WritetoWAVE:この計算機では選ばれた計算方式を使えません");
+            return -1;
+        }
+    }
     std::uint16_t soundingCount = 0;
     for (std::uint16_t i = 0; i < nSig; ++i) {
         if (GetMute(i) == 0) ++soundingCount;
@@ -118,7 +129,7 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
         // The kernels take the sounding signals in Map order.
         for (std::uint16_t m = 0; m < soundingCount; ++m) tables->Set(m, fSig[Map[m]], rSig[Map[m]]);
         const RenderProgress* progress = fast->progress != nullptr && *fast->progress ? fast->progress : nullptr;
-        RenderJob job{tables->Plan(), KernelFor(fast->kernel), N, {}, FadeSamples(fast->fadeSeconds, fSamp, N)};
+        RenderJob job{tables->Plan(), *kernel, N, {}, FadeSamples(fast->fadeSeconds, fSamp, N)};
         // Pass 1 is the first half of the work, pass 2 the second.
         if (progress != nullptr) job.progress = [progress](double done) { return (*progress)(done / 2.0); };
         const std::optional<double> peak = FindPeak(job, *memory);

@@ -84,7 +84,9 @@ public:
     static constexpr int kCanceled = -6;
     /// The same in a style of its own (a fade, progress).
     int WritetoWAVEFile(const char* fileName, const RenderStyle& style) const;
-    /// The same with a chosen kernel and number of threads.
+    /// The same with a chosen kernel and number of threads. A kernel this
+    /// machine cannot run (its instruction set missing, or SLEEF for a direct
+    /// kernel) gives -1, with a diagnostic and before any file is opened.
     int WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
                             const RenderProgress& progress = {}) const;
     /// The same with the straightforward loop: the platform's sine, one sample

@@ -69,7 +69,8 @@ TEST(SineKernels, EveryKernelFollowsTheExactSine)
     if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
     std::vector<double> out(kKernelBlock);
     for (SineKernel kernel : kAllSineKernels) {
-        if (!SineKernelSupported(kernel)) continue;
+        const std::optional<KernelFunctions> functions = KernelFor(kernel);
+        if (!functions) continue;
         const bool recurrence = std::string(SineKernelName(kernel)).starts_with("recurrence");
         for (const Tone& tone : kTones) {
             SCOPED_TRACE(testing::Message() << SineKernelName(kernel) << ", " << tone.what);
@@ -77,7 +78,7 @@ TEST(SineKernels, EveryKernelFollowsTheExactSine)
             tables.Set(0, tone.frequency, 1.0);
             double worst = 0.0;
             for (std::uint64_t first : kBlocks) {
-                KernelFor(kernel).sines(tables.Plan(), first, out.data());
+                functions->Sines(tables.Plan(), first, out.data());
                 for (std::size_t i = 0; i < kKernelBlock; ++i) {
                     worst = std::max(worst, std::fabs(out[i] - ExactSine(tone.frequency, first + i, tone.sampleRate)));
                 }
@@ -108,13 +109,13 @@ TEST(SineKernels, WeightsAddInSignalOrder)
     }
     std::vector<double> sum(kKernelBlock), part(kKernelBlock), expected(kKernelBlock);
     for (SineKernel kernel : kAllSineKernels) {
-        if (!SineKernelSupported(kernel)) continue;
+        const std::optional<KernelFunctions> functions = KernelFor(kernel);
+        if (!functions) continue;
         SCOPED_TRACE(SineKernelName(kernel));
-        const KernelFunctions functions = KernelFor(kernel);
-        functions.sines(all.Plan(), 7 * kKernelBlock, sum.data());
+        functions->Sines(all.Plan(), 7 * kKernelBlock, sum.data());
         std::fill(expected.begin(), expected.end(), 0.0);
         for (const SinePlanTables& one : single) {
-            functions.sines(one.Plan(), 7 * kKernelBlock, part.data());
+            functions->Sines(one.Plan(), 7 * kKernelBlock, part.data());
             for (std::size_t i = 0; i < kKernelBlock; ++i) expected[i] += part[i];
         }
         for (std::size_t i = 0; i < kKernelBlock; ++i) ASSERT_NEAR(sum[i], expected[i], 1e-13) << "sample " << i;
@@ -128,7 +129,7 @@ std::string RenderBytes(const SinePlan& plan, SineKernel kernel, unsigned thread
                         std::uint32_t samples, std::uint16_t bytes, Sink sink)
 {
     RenderMemory memory(threads, bytes, chunkBlocks);
-    const RenderJob job{plan, KernelFor(kernel), samples, {}};
+    const RenderJob job{plan, KernelFor(kernel).value(), samples, {}};
     const double peak = *FindPeak(job, memory);
     const SampleFormat format = SampleFormat::ForBits(bytes * 8, peak);
     std::string result;

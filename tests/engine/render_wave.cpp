@@ -3,7 +3,8 @@
 // and for the benchmarks.
 //   render_wave [--kernel=NAME] [--threads=N] OUT FS BITS DURATION AMP FREQ:RATIO[:m] ...
 // A trailing ":m" mutes the signal; NAME is one of SineKernelName's names
-// (the default is the program's own choice). Prints the result code.
+// (the default is the program's own choice), supported here or not: the
+// render itself refuses a kernel this machine cannot run. Prints the result code.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,13 +25,13 @@ int main(int argc, char** argv)
             const std::string_view name = option.substr(9);
             bool known = false;
             for (SineKernel candidate : kAllSineKernels) {
-                if (name == SineKernelName(candidate) && SineKernelSupported(candidate)) {
+                if (name == SineKernelName(candidate)) {
                     kernel = candidate;
                     known = true;
                 }
             }
             if (!known) {
-                std::fprintf(stderr, "unknown or unsupported kernel: %s\n", argv[first]);
+                std::fprintf(stderr, "unknown kernel: %s\n", argv[first]);
                 return 2;
             }
         } else if (option.starts_with("--threads=")) {

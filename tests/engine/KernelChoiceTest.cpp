@@ -1,0 +1,238 @@
+// Which kernels a render accepts. A kernel this machine cannot run is refused
+// with -1 before any file is touched, instead of crashing on an instruction the
+// processor lacks or on a SLEEF sine that was never loaded.
+//
+// The processor cannot be made to lack an instruction set, but glibc can be
+// told to hide one (GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F), and the engine
+// asks glibc. SLEEF is made unloadable by a file of its name, which is no
+// library, found first on LD_LIBRARY_PATH. Both need a fresh process:
+// render_wave runs each render there.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SignalSets.h"
+#include "SineKernels.h"
+#include "SynSine.h"
+#include "TestFiles.h"
+
+namespace {
+
+// A short sound with more than one kernel block and a muted row.
+void FillSound(SynSine& set, double seconds = 0.3)
+{
+    Fill(set, 16000, 16, seconds, 0.8, {{440.0, 1.0}, {1234.5, 0.5}, {3000.0, 0.2, true}, {7000.3, 0.1}});
+}
+const char* const kSoundArguments[] = {"16000", "16", "0.3", "0.8", "440:1", "1234.5:0.5", "3000:0.2:m", "7000.3:0.1"};
+
+bool IsDirect(SineKernel kernel) { return std::string(SineKernelName(kernel)).starts_with("SLEEF"); }
+
+struct Condition {
+    const char* what;
+    const char* tunables;  ///< GLIBC_TUNABLES of the child, or nullptr
+    bool withoutSleef;
+    /// Whether the condition takes the kernel away (on a machine that runs it).
+    bool (*takesAway)(SineKernel kernel);
+};
+
+bool Avx512(SineKernel k) { return k == SineKernel::Avx512 || k == SineKernel::SleefAvx512; }
+bool Avx2(SineKernel k) { return k == SineKernel::Avx2 || k == SineKernel::SleefAvx2; }
+bool Sse2(SineKernel k) { return k == SineKernel::Sse2 || k == SineKernel::SleefSse2; }
+
+const Condition kConditions[] = {
+    {"this machine as it is", nullptr, false, [](SineKernel) { return false; }},
+    {"without AVX-512", "glibc.cpu.hwcaps=-AVX512F", false, Avx512},
+    // The AVX2 kernels need fused multiply-add as well.
+    {"without fused multiply-add", "glibc.cpu.hwcaps=-FMA", false, Avx2},
+    {"without any vector instruction set", "glibc.cpu.hwcaps=-SSE2,-AVX2,-AVX512F", false,
+     [](SineKernel k) { return Sse2(k) || Avx2(k) || Avx512(k); }},
+    {"without SLEEF", nullptr, true, IsDirect},
+};
+
+struct ChildResult {
+    int exitCode = -1;  ///< -1 when it did not exit
+    std::string out, err;
+};
+
+// render_wave with the kernel and the condition's environment, writing to output.
+ChildResult RenderInChild(const Condition& condition, SineKernel kernel, const std::filesystem::path& output,
+                          const ScratchDir& logs, const std::filesystem::path& unloadableSleef)
+{
+    std::vector<std::string> arguments = {KALVO_RENDER_WAVE, std::string("--kernel=") + SineKernelName(kernel),
+                                          "--threads=2", output.string()};
+    arguments.insert(arguments.end(), std::begin(kSoundArguments), std::end(kSoundArguments));
+    // This process's environment, with the condition's variables in front of any it has.
+    std::string tunables = condition.tunables != nullptr ? condition.tunables : "";
+    std::string libraryPath = condition.withoutSleef ? unloadableSleef.string() : "";
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string entry = *variable;
+        if (entry.starts_with("GLIBC_TUNABLES=") && !tunables.empty()) {
+            tunables += ":" + entry.substr(std::strlen("GLIBC_TUNABLES="));
+        } else if (entry.starts_with("LD_LIBRARY_PATH=") && !libraryPath.empty()) {
+            libraryPath += ":" + entry.substr(std::strlen("LD_LIBRARY_PATH="));
+        } else {
+            environment.push_back(entry);
+        }
+    }
+    if (!tunables.empty()) environment.push_back("GLIBC_TUNABLES=" + tunables);
+    if (!libraryPath.empty()) environment.push_back("LD_LIBRARY_PATH=" + libraryPath);
+    auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> result;
+        for (std::string& text : strings) result.push_back(text.data());
+        result.push_back(nullptr);
+        return result;
+    };
+    std::vector<char*> argv = pointers(arguments), envp = pointers(environment);
+
+    const auto outPath = logs.Path("child.out"), errPath = logs.Path("child.err");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ChildResult result;
+    if (spawned != 0) {
+        result.err = std::string("cannot start render_wave: ") + std::strerror(spawned);
+        return result;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    const auto out = ReadBytes(outPath), err = ReadBytes(errPath);
+    result.out.assign(out.begin(), out.end());
+    result.err.assign(err.begin(), err.end());
+    return result;
+}
+
+TEST(KernelChoice, EveryKernelRendersWhereTheMachineRunsItAndIsRefusedUntouchedElsewhere)
+{
+    ScratchDir dir;
+    // A "libsleef.so.3" that the dynamic loader finds first and cannot load.
+    const auto unloadableSleef = dir.Path("no-sleef");
+    std::filesystem::create_directory(unloadableSleef);
+    WriteBytes(unloadableSleef / "libsleef.so.3", "not a shared object\n");
+    ScratchDir logs;
+    const std::string oldContents = "an older file, to be left as it was\n";
+
+    SynSine set;
+    FillSound(set);
+    std::size_t refused = 0;
+    for (const Condition& condition : kConditions) {
+        for (SineKernel kernel : kAllSineKernels) {
+            const bool runsHere = SineKernelSupported(kernel);
+            const bool runsThere = runsHere && !condition.takesAway(kernel);
+            std::vector<std::uint8_t> expected;
+            if (runsThere) {
+                // What this process renders with the same kernel, in-process.
+                const auto path = dir.Path("here.wav");
+                ASSERT_EQ(set.WritetoWAVEFileWith(path.c_str(), kernel, 1), 0) << SineKernelName(kernel);
+                expected = ReadBytes(path);
+                std::filesystem::remove(path);
+                ASSERT_EQ(expected.size(), 44u + 2u * set.SampleCount());
+            }
+            for (bool existing : {false, true}) {
+                SCOPED_TRACE(testing::Message() << condition.what << ", " << SineKernelName(kernel)
+                                                << (existing ? ", over an existing file" : ", new file"));
+                ScratchDir out;
+                const auto path = out.Path("out.wav");
+                if (existing) WriteBytes(path, oldContents);
+                const ChildResult child = RenderInChild(condition, kernel, path, logs, unloadableSleef);
+                if (runsThere) {
+                    EXPECT_EQ(child.exitCode, 0) << child.err;
+                    EXPECT_EQ(child.out, "0\n");
+                    EXPECT_EQ(child.err, "");
+                    EXPECT_EQ(ReadBytes(path), expected);
+                } else {
+                    ++refused;
+                    EXPECT_EQ(child.exitCode, 1) << child.err;  // exited, no signal
+                    EXPECT_EQ(child.out, "-1\n");
+                    // One diagnostic line, as every refused render writes.
+                    EXPECT_TRUE(child.err.starts_with("SynSine::WritetoWAVE:")) << child.err;
+                    EXPECT_EQ(std::count(child.err.begin(), child.err.end(), '\n'), 1) << child.err;
+                    if (existing) {
+                        const auto left = ReadBytes(path);
+                        EXPECT_EQ(std::string(left.begin(), left.end()), oldContents);
+                        EXPECT_EQ(out.Entries(), std::vector<std::string>{"out.wav"});
+                    } else {
+                        EXPECT_TRUE(out.Entries().empty()) << out.Entries().front();
+                    }
+                }
+            }
+        }
+    }
+    // SSE2 is on every x86-64 processor and SLEEF among the test packages:
+    // some condition took a kernel this machine runs away.
+    RecordProperty("refused", static_cast<int>(refused));
+    EXPECT_GT(refused, 0u);
+}
+
+TEST(KernelChoice, AKernelNumberWithoutAKernelIsRefused)
+{
+    const auto none = static_cast<SineKernel>(100);
+    EXPECT_FALSE(SineKernelSupported(none));
+    EXPECT_FALSE(KernelFor(none).has_value());
+    SynSine set;
+    FillSound(set);
+    ScratchDir dir;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(set.WritetoWAVEFileWith(dir.Path("out.wav").c_str(), none, 1), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.starts_with("SynSine::WritetoWAVE:")) << err;
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST(KernelChoice, RendersAtOnceWithSleefGiveTheBytesOfOneAlone)
+{
+    // Each direct kernel carries its own SLEEF sine: renders on other threads
+    // at the same time read it and write nothing the others read.
+    SynSine set;
+    FillSound(set, 2.0);
+    ScratchDir dir;
+    std::vector<SineKernel> direct;
+    for (SineKernel kernel : kAllSineKernels) {
+        if (IsDirect(kernel) && SineKernelSupported(kernel)) direct.push_back(kernel);
+    }
+    if (direct.empty()) GTEST_SKIP() << "SLEEF cannot be loaded here";
+    for (SineKernel kernel : direct) {
+        SCOPED_TRACE(SineKernelName(kernel));
+        const auto alonePath = dir.Path("alone.wav");
+        ASSERT_EQ(set.WritetoWAVEFileWith(alonePath.c_str(), kernel, 1), 0);
+        const auto alone = ReadBytes(alonePath);
+        // Two renders of this kernel and one of every other direct kernel, started together.
+        std::vector<SineKernel> together = direct;
+        together.push_back(kernel);
+        std::vector<int> codes(together.size(), 1);
+        std::latch start(static_cast<std::ptrdiff_t>(together.size()));
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < together.size(); ++i) {
+            threads.emplace_back([&, i] {
+                const auto path = dir.Path("at-once-" + std::to_string(i) + ".wav");
+                start.arrive_and_wait();
+                codes[i] = set.WritetoWAVEFileWith(path.c_str(), together[i], 2);
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (std::size_t i = 0; i < together.size(); ++i) {
+            ASSERT_EQ(codes[i], 0) << SineKernelName(together[i]);
+            if (together[i] != kernel) continue;
+            EXPECT_EQ(ReadBytes(dir.Path("at-once-" + std::to_string(i) + ".wav")), alone) << "render " << i;
+        }
+    }
+}
+
+}  // namespace
