@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QFontMetricsF>
-#include <QPainterPath>
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -18,10 +18,10 @@ constexpr std::uint64_t kPeakBudget = 60'000'000;
 constexpr double kPeriodsShown = 3.0;
 constexpr double kLongestSpan = 0.040;  // seconds, before zooming
 
-const QColor kWaveColour(0x1f, 0x4e, 0x9a);
-const QColor kWarningColour(0xc0, 0x1c, 0x28);
-const QColor kGridColour(0xc8, 0xc8, 0xc8);
-const QColor kTextColour(0x30, 0x30, 0x30);
+// Below this many samples to a pixel column the line runs through every sample.
+constexpr double kSamplesPerColumnDrawn = 2.0;
+// Pixels between samples from which each is also shown as the point it is.
+constexpr double kPointSpacing = 5.0;
 
 QString Number(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
@@ -90,7 +90,26 @@ Waveform WaveformOf(const ToneSnapshot& tone, double zoom)
         return wave;
     }
     wave.silent = std::all_of(wave.samples.begin(), wave.samples.end(), [&](std::int32_t v) { return v == zero; });
+    wave.ranges = SampleRanges(wave.samples);
     return wave;
+}
+
+std::vector<SampleRanges::Span> WaveColumns(const Waveform& wave, int columns)
+{
+    const std::size_t count = wave.samples.size();
+    const auto width = static_cast<std::size_t>(std::max(columns, 1));
+    std::vector<SampleRanges::Span> spans;
+    if (count <= width || wave.ranges.Count() != count) return spans;
+    spans.reserve(width);
+    // Sample i stands at i·width/(count - 1) pixels: column c holds those from
+    // ceil(c·(count - 1)/width) on, at least one as there are more samples than
+    // columns; the last column takes the last sample too.
+    auto firstOf = [&](std::size_t c) { return (c * (count - 1) + width - 1) / width; };
+    for (std::size_t c = 0; c < width; ++c) {
+        const std::size_t end = c + 1 < width ? firstOf(c + 1) : count;
+        spans.push_back(wave.ranges.Of(firstOf(c), end));
+    }
+    return spans;
 }
 
 std::vector<SpectrumLine> SpectrumOf(const ToneSnapshot& tone, const QRectF& plot)
@@ -119,7 +138,7 @@ QString SpanText(double seconds)
     return Number(ms, ms >= 10.0 ? 1 : ms >= 1.0 ? 2 : 3) + " ms";
 }
 
-void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes)
+void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -129,46 +148,65 @@ void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, 
         return count > 1 ? plot.left() + plot.width() * i / (count - 1.0) : plot.center().x();
     };
 
-    painter.setPen(QPen(kGridColour, 1.0));
+    painter.setPen(QPen(colours.grid, 1.0));
     painter.drawLine(QPointF(plot.left(), plot.center().y()), QPointF(plot.right(), plot.center().y()));
     if (axes) {
-        painter.setPen(kTextColour);
+        painter.setPen(colours.text);
         for (double relative : {-1.0, -0.5, 0.5, 1.0}) {
             const double y = plot.center().y() - relative * plot.height() / 2.0;
-            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.setPen(QPen(colours.grid, 1.0, Qt::DotLine));
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-            painter.setPen(kTextColour);
+            painter.setPen(colours.text);
             painter.drawText(QRectF(plot.left() - 44, y - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
                              Number(relative, 1));
         }
         const double ms = wave.Seconds() * 1000.0;
         for (int k = 0; k <= 4; ++k) {
             const double x = plot.left() + plot.width() * k / 4.0;
-            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.setPen(QPen(colours.grid, 1.0, Qt::DotLine));
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-            painter.setPen(kTextColour);
+            painter.setPen(colours.text);
             painter.drawText(QRectF(x - 40, plot.bottom() + 2, 80, 16), Qt::AlignHCenter | Qt::AlignTop,
                              Number(ms * k / 4.0, ms >= 10.0 ? 1 : 2));
         }
         painter.drawText(QRectF(plot.right() - 120, plot.bottom() + 18, 120, 16), Qt::AlignRight, "時間 [ms]");
         painter.drawText(QRectF(plot.left() - 48, plot.top() - 20, 240, 16), Qt::AlignLeft, "振幅 (フルスケール比)");
     }
-    if (count > 0) {
-        QPainterPath path(QPointF(xOf(0), yOf(wave.samples[0])));
-        for (std::size_t i = 1; i < count; ++i) path.lineTo(xOf(i), yOf(wave.samples[i]));
-        painter.setPen(QPen(kWaveColour, 1.2));
-        painter.drawPath(path);
+    const int columns = std::max(1, static_cast<int>(plot.width()));
+    if (count > kSamplesPerColumnDrawn * columns) {
+        // One stroke a column from its lowest to its highest sample, begun at the
+        // end nearer the previous column's, so that the strokes join up.
+        QPolygonF trace;
+        trace.reserve(2 * columns);
+        double previous = plot.center().y();
+        const std::vector<SampleRanges::Span> spans = WaveColumns(wave, columns);
+        for (std::size_t c = 0; c < spans.size(); ++c) {
+            const double x = plot.left() + (c + 0.5) * plot.width() / columns;
+            double from = yOf(spans[c].high);
+            double to = yOf(spans[c].low);
+            if (std::fabs(to - previous) < std::fabs(from - previous)) std::swap(from, to);
+            trace << QPointF(x, from) << QPointF(x, to);
+            previous = to;
+        }
+        painter.setPen(QPen(colours.trace, 1.0));
+        painter.drawPolyline(trace);
+    } else if (count > 0) {
+        QPolygonF line;
+        line.reserve(static_cast<qsizetype>(count));
+        for (std::size_t i = 0; i < count; ++i) line << QPointF(xOf(i), yOf(wave.samples[i]));
+        painter.setPen(QPen(colours.trace, 1.2));
+        painter.drawPolyline(line);
         // Few samples: each one shown as the point it is.
-        if (plot.width() / std::max<std::size_t>(count, 1) >= 5.0) {
-            painter.setBrush(kWaveColour);
-            for (std::size_t i = 0; i < count; ++i)
-                painter.drawEllipse(QPointF(xOf(i), yOf(wave.samples[i])), 1.8, 1.8);
+        if (plot.width() / count >= kPointSpacing) {
+            painter.setBrush(colours.trace);
+            for (const QPointF& point : line) painter.drawEllipse(point, 1.8, 1.8);
         }
     }
     painter.restore();
 }
 
-void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes)
+void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes,
+                   const ToneColours& colours)
 {
     painter.save();
     const double highest = std::max(tone.Nyquist(), kSpectrumLowest * 10.0);
@@ -177,22 +215,22 @@ void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& to
                plot.width() *
                    std::clamp(std::log(hertz / kSpectrumLowest) / std::log(highest / kSpectrumLowest), 0.0, 1.0);
     };
-    painter.setPen(QPen(kGridColour, 1.0));
+    painter.setPen(QPen(colours.grid, 1.0));
     painter.drawLine(plot.bottomLeft(), plot.bottomRight());
     if (axes) {
         for (double hertz = kSpectrumLowest; hertz < highest; hertz *= 10.0) {
             const double x = xOf(hertz);
-            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.setPen(QPen(colours.grid, 1.0, Qt::DotLine));
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
-            painter.setPen(kTextColour);
+            painter.setPen(colours.text);
             painter.drawText(QRectF(x - 30, plot.bottom() + 2, 60, 16), Qt::AlignHCenter | Qt::AlignTop,
                              HertzText(hertz));
         }
         for (int dB = 0; dB >= -static_cast<int>(kSpectrumRange); dB -= 20) {
             const double y = plot.top() + plot.height() * (-dB / kSpectrumRange);
-            painter.setPen(QPen(kGridColour, 1.0, Qt::DotLine));
+            painter.setPen(QPen(colours.grid, 1.0, Qt::DotLine));
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-            painter.setPen(kTextColour);
+            painter.setPen(colours.text);
             painter.drawText(QRectF(plot.left() - 44, y - 8, 40, 16), Qt::AlignRight | Qt::AlignVCenter,
                              QString::number(dB));
         }
@@ -200,12 +238,12 @@ void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& to
         painter.drawText(QRectF(plot.left() - 48, plot.top() - 20, 240, 16), Qt::AlignLeft, "レベル [dB]");
     }
     // Half the sampling rate: the highest frequency the file can hold.
-    painter.setPen(QPen(kWarningColour, 1.0, Qt::DashLine));
+    painter.setPen(QPen(colours.warning, 1.0, Qt::DashLine));
     painter.drawLine(QPointF(plot.right(), plot.top()), QPointF(plot.right(), plot.bottom()));
-    painter.setPen(kWarningColour);
+    painter.setPen(colours.warning);
     painter.drawText(QRectF(plot.right() - 60, plot.top(), 58, 14), Qt::AlignRight | Qt::AlignTop, "fs/2");
     for (const SpectrumLine& line : SpectrumOf(tone, plot)) {
-        painter.setPen(QPen(line.warning ? kWarningColour : kWaveColour, 2.0));
+        painter.setPen(QPen(line.warning ? colours.warning : colours.trace, 2.0));
         // Below the plot's range: a stub at the bottom, so that the row is not lost.
         painter.drawLine(QPointF(line.x, plot.bottom()), QPointF(line.x, std::min(line.top, plot.bottom() - 2.0)));
     }

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "SampleRanges.h"
+#include "ToneColours.h"
+
 class TForm1;
 
 struct ToneSnapshot {
@@ -41,6 +44,8 @@ struct Waveform {
     std::uint16_t bits = 16;
     /// The PCM values of samples 0 … count - 1, as the renderer writes them.
     std::vector<std::int32_t> samples;
+    /// The samples' lowest and highest over any run, for drawing them a pixel column at a time.
+    SampleRanges ranges;
     bool silent = true;      ///< nothing sounds: a flat line at the zero level
     bool wholePeak = true;   ///< normalized by the whole sound's peak (else by its start's)
     bool refused = false;    ///< a row at or above half the rate: the render would refuse the set
@@ -53,8 +58,15 @@ struct Waveform {
 };
 
 /// A few periods of the lowest playable row (at most 40 ms times zoom, at
-/// most the sound), computed with the engine.
+/// most the sound), computed with the engine. Its cost grows with the sound
+/// (the peak is searched first): never on the GUI thread but in tests.
 Waveform WaveformOf(const ToneSnapshot& tone, double zoom = 1.0);
+
+/// The waveform in columns pixel columns: each column's lowest and highest
+/// sample among those whose place falls in it (sample i at i / (count - 1) of
+/// the width). Empty unless there are more samples than columns (and the
+/// ranges summarize the samples).
+std::vector<SampleRanges::Span> WaveColumns(const Waveform& wave, int columns);
 
 struct SpectrumLine {
     int row = 0;
@@ -73,8 +85,12 @@ std::vector<SpectrumLine> SpectrumOf(const ToneSnapshot& tone, const QRectF& plo
 /// "13.6 ms", "2.00 ms", "0.083 ms": a span's length for a corner.
 QString SpanText(double seconds);
 
-/// Draws the waveform into plot: a line through the samples (and the
-/// samples as points when they are few), with or without axes.
-void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes);
+/// Draws the waveform into plot, with or without axes: a line through the
+/// samples while there are at most two to a pixel column (and the samples as
+/// points when they are five pixels apart or more), else a stroke from the
+/// lowest to the highest sample of each column, so that a paint costs what
+/// the plot's width costs, whatever the number of samples.
+void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours);
 /// Draws the spectrum's lines, the line at half the rate, with or without axes.
-void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes);
+void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes,
+                   const ToneColours& colours);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -15,15 +16,10 @@
 
 namespace {
 
-// Often enough that a bar being dragged is followed smoothly; reading the
-// rows costs microseconds, and the samples are computed only on a change.
-constexpr int kFollowMilliseconds = 50;
 constexpr double kZoomLimit = 64.0;
-
-const QColor kPaper(0xfc, 0xfc, 0xfa);
-const QColor kFrame(0x90, 0x90, 0x90);
-const QColor kNote(0x50, 0x50, 0x50);
-const QColor kWarning(0xc0, 0x1c, 0x28);
+// Above a plot: the cursor's reading, right-aligned in a strip this high.
+constexpr double kReadingHeight = 18.0;
+constexpr double kReadingGap = 20.0;
 
 QString SpanCorner(const Waveform& wave)
 {
@@ -33,14 +29,23 @@ QString SpanCorner(const Waveform& wave)
 
 }  // namespace
 
-ToneView::ToneView(TForm1* form, const QRect& geometry) : QWidget(form), form_(form)
+ToneView::ToneView(TForm1* form, const QRect& geometry)
+    : QWidget(form),
+      form_(form),
+      worker_(this,
+              [this](std::shared_ptr<const ToneResult> result) {
+                  shown_ = std::move(result);
+                  update();
+              }),
+      watcher_(this, [this] { Follow(); })
 {
     setGeometry(geometry);
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // it fills itself with its paper
     setToolTip("クリックで波形とスペクトルを切り替え、ダブルクリックで大きく表示");
-    timer_.setInterval(kFollowMilliseconds);
-    connect(&timer_, &QTimer::timeout, this, [this] { Follow(); });
-    timer_.start();
+    // Made last of the window's widgets: every control is there to be watched.
+    watcher_.Watch(form);
+    watcher_.Notify();  // the rows as they start
 }
 
 void ToneView::SetMode(Mode mode)
@@ -52,12 +57,10 @@ void ToneView::SetMode(Mode mode)
 void ToneView::Follow()
 {
     ToneSnapshot tone = SnapshotOf(*form_);
-    if (followed_ && tone == tone_) return;
-    followed_ = true;
-    tone_ = std::move(tone);
-    wave_ = WaveformOf(tone_);
-    update();
-    if (large_) large_->SetTone(tone_);
+    if (followed_ == tone) return;
+    followed_ = std::move(tone);
+    worker_.Request(*followed_, 1.0);
+    if (large_) large_->SetTone(*followed_);
 }
 
 void ToneView::OpenLargeView()
@@ -65,7 +68,7 @@ void ToneView::OpenLargeView()
     if (!large_) {
         large_ = new ToneWindow(form_);
         large_->setAttribute(Qt::WA_DeleteOnClose);
-        large_->SetTone(tone_);
+        if (followed_) large_->SetTone(*followed_);
     }
     large_->show();
     large_->raise();
@@ -79,32 +82,34 @@ void ToneView::CloseLargeView()
 
 void ToneView::paintEvent(QPaintEvent*)
 {
+    const ToneColours colours = ToneColours::From(palette());
+    const ToneSnapshot& tone = shown_->tone;
+    const Waveform& wave = shown_->wave;
     QPainter painter(this);
-    painter.fillRect(rect(), kPaper);
-    painter.setPen(kFrame);
+    painter.fillRect(rect(), colours.paper);
+    painter.setPen(colours.frame);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     QFont small = font();
     small.setPixelSize(10);
     painter.setFont(small);
     const QRectF plot = QRectF(rect()).adjusted(6, 14, -6, -6);
-    painter.setPen(kNote);
     if (mode_ == Mode::Waveform) {
-        PaintWaveform(painter, plot, wave_, false);
-        painter.setPen(kNote);
+        PaintWaveform(painter, plot, wave, false, colours);
+        painter.setPen(colours.text);
         painter.drawText(QRectF(4, 1, width() - 8, 12), Qt::AlignLeft | Qt::AlignVCenter, "波形");
-        painter.drawText(QRectF(4, 1, width() - 8, 12), Qt::AlignRight | Qt::AlignVCenter, SpanCorner(wave_));
+        painter.drawText(QRectF(4, 1, width() - 8, 12), Qt::AlignRight | Qt::AlignVCenter, SpanCorner(wave));
     } else {
-        PaintSpectrum(painter, plot, tone_, false);
-        painter.setPen(kNote);
+        PaintSpectrum(painter, plot, tone, false, colours);
+        painter.setPen(colours.text);
         painter.drawText(QRectF(4, 1, width() - 8, 12), Qt::AlignLeft | Qt::AlignVCenter, "スペクトル");
         painter.drawText(QRectF(4, 1, width() - 8, 12), Qt::AlignRight | Qt::AlignVCenter,
                          QString::number(kSpectrumRange, 'f', 0) + " dB");
     }
-    if (tone_.rows.empty()) {
-        painter.setPen(kNote);
+    if (tone.rows.empty()) {
+        painter.setPen(colours.text);
         painter.drawText(plot, Qt::AlignCenter, "鳴っている信号がありません");
-    } else if (wave_.refused) {
-        painter.setPen(kWarning);
+    } else if (wave.refused) {
+        painter.setPen(colours.warning);
         painter.drawText(plot.adjusted(0, 0, 0, -2), Qt::AlignHCenter | Qt::AlignBottom, "fs/2 以上の信号があります");
     }
 }
@@ -144,10 +149,12 @@ void ToneView::contextMenuEvent(QContextMenuEvent* event)
     if (chosen == large) OpenLargeView();
 }
 
-ToneWindow::ToneWindow(QWidget* parent) : QWidget(parent, Qt::Window)
+ToneWindow::ToneWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), worker_(this, [this](std::shared_ptr<const ToneResult> result) { Show(result); })
 {
     setWindowTitle("音の形 - 正弦波の合成");
     setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel comes from the plots drawn
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(420, 340);
     resize(720, 520);
@@ -155,15 +162,20 @@ ToneWindow::ToneWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void ToneWindow::SetTone(const ToneSnapshot& tone)
 {
-    tone_ = tone;
-    wave_ = WaveformOf(tone_, zoom_);
-    update();
+    wanted_ = tone;
+    worker_.Request(wanted_, zoom_);
 }
 
 void ToneWindow::Zoom(double factor)
 {
     zoom_ = std::clamp(zoom_ * factor, 1.0 / kZoomLimit, kZoomLimit);
-    wave_ = WaveformOf(tone_, zoom_);
+    worker_.Request(wanted_, zoom_);
+}
+
+void ToneWindow::Show(std::shared_ptr<const ToneResult> result)
+{
+    shown_ = std::move(result);
+    plotsDrawn_ = false;
     update();
 }
 
@@ -176,21 +188,24 @@ QRectF ToneWindow::SpectrumPlot() const
 
 QString ToneWindow::ReadingAt(const QPointF& point) const
 {
+    const ToneSnapshot& tone = shown_->tone;
+    const Waveform& wave = shown_->wave;
     const QRectF wavePlot = WavePlot();
     const QRectF spectrumPlot = SpectrumPlot();
-    if (wavePlot.contains(point) && wave_.samples.size() > 1) {
+    if (wavePlot.contains(point) && wave.samples.size() > 1) {
         const double place = (point.x() - wavePlot.left()) / wavePlot.width();
-        const auto n = static_cast<std::size_t>(std::lround(place * (wave_.samples.size() - 1)));
-        const std::int32_t value = wave_.samples[n];
+        const auto n = static_cast<std::size_t>(std::lround(place * (wave.samples.size() - 1)));
+        const std::int32_t value = wave.samples[n];
         return QString("時間 %1 ms、振幅 %2 (サンプル %3: %4)")
-            .arg(1000.0 * n / wave_.rate, 0, 'f', 3)
-            .arg(wave_.Relative(value), 0, 'f', 4)
+            .arg(1000.0 * n / wave.rate, 0, 'f', 3)
+            .arg(wave.Relative(value), 0, 'f', 4)
             .arg(n)
             .arg(value);
     }
     if (spectrumPlot.contains(point)) {
-        // The nearest line within a few pixels; else the frequency under the cursor.
-        const std::vector<SpectrumLine> lines = SpectrumOf(tone_, spectrumPlot);
+        // The nearest line within a few pixels (at most twenty to look at);
+        // else the frequency under the cursor.
+        const std::vector<SpectrumLine> lines = SpectrumOf(tone, spectrumPlot);
         const SpectrumLine* nearest = nullptr;
         for (const SpectrumLine& line : lines) {
             if (std::fabs(line.x - point.x()) <= 6.0 &&
@@ -205,7 +220,7 @@ QString ToneWindow::ReadingAt(const QPointF& point) const
                 .arg(nearest->level, 0, 'f', 2)
                 .arg(nearest->warning ? "（fs/2 以上）" : "");
         }
-        const double highest = std::max(tone_.Nyquist(), kSpectrumLowest * 10.0);
+        const double highest = std::max(tone.Nyquist(), kSpectrumLowest * 10.0);
         const double place = (point.x() - spectrumPlot.left()) / spectrumPlot.width();
         const double level = -kSpectrumRange * (point.y() - spectrumPlot.top()) / spectrumPlot.height();
         return QString("周波数 %1 Hz、%2 dB")
@@ -215,45 +230,89 @@ QString ToneWindow::ReadingAt(const QPointF& point) const
     return {};
 }
 
-void ToneWindow::paintEvent(QPaintEvent*)
+void ToneWindow::DrawPlots()
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0xfc, 0xfc, 0xfa));
+    const ToneColours colours = ToneColours::From(palette());
+    const ToneSnapshot& tone = shown_->tone;
+    const Waveform& wave = shown_->wave;
+    const qreal ratio = devicePixelRatioF();
+    if (plots_.size() != size() * ratio) plots_ = QPixmap(size() * ratio);
+    plots_.setDevicePixelRatio(ratio);
+    plots_.fill(colours.paper);
+    QPainter painter(&plots_);
+    painter.setFont(font());
     const QRectF wavePlot = WavePlot();
     const QRectF spectrumPlot = SpectrumPlot();
-    painter.setPen(kNote);
+    painter.setPen(colours.text);
     painter.drawText(QRectF(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString("波形  %1（ホイールか + / - で拡大・縮小）").arg(SpanCorner(wave_)));
-    PaintWaveform(painter, wavePlot, wave_, true);
-    painter.setPen(kNote);
+                     QString("波形  %1（ホイールか + / - で拡大・縮小）").arg(SpanCorner(wave)));
+    PaintWaveform(painter, wavePlot, wave, true, colours);
+    painter.setPen(colours.text);
     painter.drawText(QRectF(10, height() / 2.0 + 2, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString("スペクトル  %1 Hz まで").arg(tone_.Nyquist(), 0, 'f', 1));
-    PaintSpectrum(painter, spectrumPlot, tone_, true);
-    if (tone_.rows.empty()) painter.drawText(wavePlot, Qt::AlignCenter, "鳴っている信号がありません");
-    if (cursor_) {
-        const QString reading = ReadingAt(*cursor_);
-        if (!reading.isEmpty()) {
-            const QRectF plot = wavePlot.contains(*cursor_) ? wavePlot : spectrumPlot;
-            painter.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.0, Qt::DashLine));
-            painter.drawLine(QPointF(cursor_->x(), plot.top()), QPointF(cursor_->x(), plot.bottom()));
-            painter.setPen(kNote);
-            painter.drawText(QRectF(plot.left(), plot.top() - 20, plot.width(), 18), Qt::AlignRight | Qt::AlignVCenter,
-                             reading);
-        }
+                     QString("スペクトル  %1 Hz まで").arg(tone.Nyquist(), 0, 'f', 1));
+    PaintSpectrum(painter, spectrumPlot, tone, true, colours);
+    if (tone.rows.empty()) painter.drawText(wavePlot, Qt::AlignCenter, "鳴っている信号がありません");
+    plotsDrawn_ = true;
+}
+
+void ToneWindow::paintEvent(QPaintEvent* event)
+{
+    if (!plotsDrawn_) DrawPlots();
+    QPainter painter(this);
+    // Only the parts asked for: a cursor's move asks for its strips alone.
+    const qreal ratio = plots_.devicePixelRatio();
+    for (const QRect& part : event->region()) {
+        painter.drawPixmap(part, plots_, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
     }
+    if (!cursor_ || !CursorArea(cursor_).intersects(event->region())) return;
+    const QString reading = ReadingAt(*cursor_);
+    if (reading.isEmpty()) return;
+    const ToneColours colours = ToneColours::From(palette());
+    const QRectF plot = WavePlot().contains(*cursor_) ? WavePlot() : SpectrumPlot();
+    painter.setPen(QPen(colours.cursor, 1.0, Qt::DashLine));
+    painter.drawLine(QPointF(cursor_->x(), plot.top()), QPointF(cursor_->x(), plot.bottom()));
+    painter.setPen(colours.text);
+    painter.drawText(QRectF(plot.left(), plot.top() - kReadingGap, plot.width(), kReadingHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, reading);
 }
 
-void ToneWindow::mouseMoveEvent(QMouseEvent* event)
+QRegion ToneWindow::CursorArea(const std::optional<QPointF>& point) const
 {
-    cursor_ = event->position();
-    update();
+    if (!point) return {};
+    const QRectF wavePlot = WavePlot();
+    const QRectF plot = wavePlot.contains(*point) ? wavePlot : SpectrumPlot();
+    if (!plot.contains(*point)) return {};
+    const QRectF line(point->x() - 2.0, plot.top() - 1.0, 4.0, plot.height() + 2.0);
+    const QRectF reading(plot.left(), plot.top() - kReadingGap - 1.0, plot.width() + 1.0, kReadingHeight + 2.0);
+    return QRegion(line.toAlignedRect()) + QRegion(reading.toAlignedRect());
 }
 
-void ToneWindow::leaveEvent(QEvent*)
+void ToneWindow::MoveCursor(std::optional<QPointF> point)
 {
-    cursor_.reset();
-    update();
+    const QRegion before = CursorArea(cursor_);
+    cursor_ = point;
+    // The old line and reading go, the new ones come; the plots stay as drawn.
+    update(before + CursorArea(cursor_));
 }
+
+void ToneWindow::resizeEvent(QResizeEvent* event)
+{
+    plotsDrawn_ = false;
+    QWidget::resizeEvent(event);
+}
+
+void ToneWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+        plotsDrawn_ = false;
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ToneWindow::mouseMoveEvent(QMouseEvent* event) { MoveCursor(event->position()); }
+
+void ToneWindow::leaveEvent(QEvent*) { MoveCursor(std::nullopt); }
 
 void ToneWindow::wheelEvent(QWheelEvent* event)
 {

@@ -2,17 +2,23 @@
 // (the waveform or, after a click, the line spectrum) and, on a double-click
 // or from its menu, a large resizable window with both, axes and a cursor.
 // Both follow the values the rows hold; they never collect the settings,
-// never change a field and never take the keyboard focus.
+// never change a field and never take the keyboard focus. They are told of
+// every change by a watcher on the window's controls, have their waveform
+// computed by a worker thread, and draw in the palette's colours.
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QPointer>
-#include <QTimer>
+#include <QRegion>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+#include "ChangeWatcher.h"
 #include "TonePicture.h"
+#include "ToneWorker.h"
 
 class TForm1;
 
@@ -20,16 +26,23 @@ class TForm1;
 class ToneWindow : public QWidget {
 public:
     explicit ToneWindow(QWidget* parent);
+    /// Asks for the picture of tone; it is shown when computed.
     void SetTone(const ToneSnapshot& tone);
     /// Makes the time span factor times longer (or shorter, below 1).
     void Zoom(double factor);
+    /// The zoom asked for last (the picture shown may still be of the one before).
     double ZoomFactor() const { return zoom_; }
-    const Waveform& Wave() const { return wave_; }
+    const ToneSnapshot& Tone() const { return shown_->tone; }
+    const Waveform& Wave() const { return shown_->wave; }
+    /// The picture shown is of the newest tone and zoom asked for.
+    bool Current() const { return !worker_.Busy(); }
     /// What the cursor reads at a point of the window ("" away from the plots).
     QString ReadingAt(const QPointF& point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -38,11 +51,22 @@ protected:
 private:
     QRectF WavePlot() const;
     QRectF SpectrumPlot() const;
+    /// Draws everything but the cursor into plots_, at the window's size.
+    void DrawPlots();
+    /// What a cursor at point covers: its line and its reading.
+    QRegion CursorArea(const std::optional<QPointF>& point) const;
+    void MoveCursor(std::optional<QPointF> point);
+    void Show(std::shared_ptr<const ToneResult> result);
 
-    ToneSnapshot tone_;
-    Waveform wave_;
+    ToneSnapshot wanted_;
     double zoom_ = 1.0;
+    std::shared_ptr<const ToneResult> shown_ = std::make_shared<ToneResult>();
+    /// The plots as last drawn: a pointer's move repaints only the cursor's
+    /// strip from it, whatever the window's size or the samples' number.
+    QPixmap plots_;
+    bool plotsDrawn_ = false;
     std::optional<QPointF> cursor_;
+    ToneWorker worker_;
 };
 
 class ToneView : public QWidget {
@@ -53,10 +77,16 @@ public:
 
     Mode CurrentMode() const { return mode_; }
     void SetMode(Mode mode);
-    const ToneSnapshot& Tone() const { return tone_; }
-    const Waveform& Wave() const { return wave_; }
-    /// Reads the rows again and redraws when they changed; its timer calls it.
+    /// What the picture shown was computed from.
+    const ToneSnapshot& Tone() const { return shown_->tone; }
+    const Waveform& Wave() const { return shown_->wave; }
+    /// Reads the rows again and, when they changed, asks for their picture;
+    /// the watcher calls it after every change of a control.
     void Follow();
+    /// The picture shown is of what the rows held when last followed.
+    bool Current() const { return !worker_.Busy(); }
+    /// Told of the window's changes.
+    const ChangeWatcher& Watcher() const { return watcher_; }
     void OpenLargeView();
     /// The large view while it is open.
     ToneWindow* LargeView() const { return large_; }
@@ -70,12 +100,12 @@ protected:
 
 private:
     TForm1* form_;
-    QTimer timer_;
-    ToneSnapshot tone_;
-    Waveform wave_;
-    bool followed_ = false;
+    std::optional<ToneSnapshot> followed_;
+    std::shared_ptr<const ToneResult> shown_ = std::make_shared<ToneResult>();
     Mode mode_ = Mode::Waveform;
     Mode modeBeforeClicks_ = Mode::Waveform;
     QElapsedTimer lastPress_;
     QPointer<ToneWindow> large_;
+    ToneWorker worker_;
+    ChangeWatcher watcher_;
 };
