@@ -49,15 +49,14 @@ struct Condition {
 
 bool Avx512(SineKernel k) { return k == SineKernel::Avx512 || k == SineKernel::SleefAvx512; }
 bool Avx2(SineKernel k) { return k == SineKernel::Avx2 || k == SineKernel::SleefAvx2; }
-bool Sse2(SineKernel k) { return k == SineKernel::Sse2 || k == SineKernel::SleefSse2; }
 
 const Condition kConditions[] = {
     {"this machine as it is", nullptr, false, [](SineKernel) { return false; }},
     {"without AVX-512", "glibc.cpu.hwcaps=-AVX512F", false, Avx512},
     // The AVX2 kernels need fused multiply-add as well.
     {"without fused multiply-add", "glibc.cpu.hwcaps=-FMA", false, Avx2},
-    {"without any vector instruction set", "glibc.cpu.hwcaps=-SSE2,-AVX2,-AVX512F", false,
-     [](SineKernel k) { return Sse2(k) || Avx2(k) || Avx512(k); }},
+    // SSE2 is on every x86-64 processor, and newer dynamic loaders insist on it.
+    {"with SSE2 alone", "glibc.cpu.hwcaps=-AVX2,-AVX512F", false, [](SineKernel k) { return Avx2(k) || Avx512(k); }},
     {"without SLEEF", nullptr, true, IsDirect},
 };
 
@@ -132,20 +131,23 @@ TEST(KernelChoice, EveryKernelRendersWhereTheMachineRunsItAndIsRefusedUntouchedE
     SynSine set;
     FillSound(set);
     std::size_t refused = 0;
-    for (const Condition& condition : kConditions) {
-        for (SineKernel kernel : kAllSineKernels) {
-            const bool runsHere = SineKernelSupported(kernel);
+    for (SineKernel kernel : kAllSineKernels) {
+        const bool runsHere = SineKernelSupported(kernel);
+        std::vector<std::uint8_t> expected;
+        if (runsHere) {
+            // What this process renders with the kernel (the other tests hold it against the reference).
+            const auto path = dir.Path("here.wav");
+            ASSERT_EQ(set.WritetoWAVEFileWith(path.c_str(), kernel, 1), 0) << SineKernelName(kernel);
+            expected = ReadBytes(path);
+            std::filesystem::remove(path);
+            ASSERT_EQ(expected.size(), 44u + 2u * set.SampleCount());
+        }
+        for (const Condition& condition : kConditions) {
             const bool runsThere = runsHere && !condition.takesAway(kernel);
-            std::vector<std::uint8_t> expected;
-            if (runsThere) {
-                // What this process renders with the same kernel, in-process.
-                const auto path = dir.Path("here.wav");
-                ASSERT_EQ(set.WritetoWAVEFileWith(path.c_str(), kernel, 1), 0) << SineKernelName(kernel);
-                expected = ReadBytes(path);
-                std::filesystem::remove(path);
-                ASSERT_EQ(expected.size(), 44u + 2u * set.SampleCount());
-            }
+            // A refused render must also leave an older file as it was (rendering
+            // over one is the save tests' concern).
             for (bool existing : {false, true}) {
+                if (existing && runsThere) continue;
                 SCOPED_TRACE(testing::Message() << condition.what << ", " << SineKernelName(kernel)
                                                 << (existing ? ", over an existing file" : ", new file"));
                 ScratchDir out;
@@ -175,10 +177,7 @@ TEST(KernelChoice, EveryKernelRendersWhereTheMachineRunsItAndIsRefusedUntouchedE
             }
         }
     }
-    // SSE2 is on every x86-64 processor and SLEEF among the test packages:
-    // some condition took a kernel this machine runs away.
     RecordProperty("refused", static_cast<int>(refused));
-    EXPECT_GT(refused, 0u);
 }
 
 TEST(KernelChoice, AKernelNumberWithoutAKernelIsRefused)
@@ -207,7 +206,7 @@ TEST(KernelChoice, RendersAtOnceWithSleefGiveTheBytesOfOneAlone)
     for (SineKernel kernel : kAllSineKernels) {
         if (IsDirect(kernel) && SineKernelSupported(kernel)) direct.push_back(kernel);
     }
-    if (direct.empty()) GTEST_SKIP() << "SLEEF cannot be loaded here";
+    ASSERT_FALSE(direct.empty()) << "SLEEF (libsleef3, among the test packages) cannot be loaded";
     for (SineKernel kernel : direct) {
         SCOPED_TRACE(SineKernelName(kernel));
         const auto alonePath = dir.Path("alone.wav");
