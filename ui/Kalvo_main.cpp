@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "BackgroundRender.h"
 #include "ControlEvents.h"
 #include "Controls.h"
 #include "DecimalConversion.h"
@@ -40,7 +41,7 @@ KeyPressEvent TForm1::Handler(void (TForm1::*method)(QObject*, QChar))
     };
 }
 
-TForm1::TForm1(QWidget* owner) : QWidget(owner)
+TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<BackgroundRender>(this))
 {
     ApplyWindowLook(this);
     setWindowTitle("正弦波の合成－Synthesize Sine");
@@ -66,6 +67,8 @@ TForm1::~TForm1()
     // The controls outlive Sine and the fields (the base class destroys them
     // last); whatever they raise from here on must not reach a handler.
     handlersEnabled_ = false;
+    // A render reads nothing of the window, but its result would come to it.
+    AbandonRender();
     // The view reads the fields: it goes before they do.
     delete ToneView1;
     ToneView1 = nullptr;
@@ -73,6 +76,8 @@ TForm1::~TForm1()
     MediaPlayer1->Close();
     DeleteTempFiles();
 }
+
+bool TForm1::Rendering() const { return render_->Running(); }
 
 void TForm1::BindAllRows()
 {

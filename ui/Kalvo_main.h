@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "ControlEvents.h"
@@ -16,6 +17,7 @@
 #include "TAmplitude.h"
 #include "TFrequency.h"
 
+class BackgroundRender;
 class QCheckBox;
 class QCloseEvent;
 class QDateTime;
@@ -159,8 +161,17 @@ public:
 
     // Preview playback through a temporary file.
     void MediaPlayer1Click(QObject* Sender, MediaPlayer::MPBtnType Button, bool& DoDefault);
+    /// 0 when nothing can be played, kTempFileReady when the player holds
+    /// the sound, kTempFilePreparing when it is being rendered and will play
+    /// when it is ready.
     int MakeTempFile();
+    static constexpr int kTempFileReady = 1;
+    static constexpr int kTempFilePreparing = 2;
     void FormClose(QObject* Sender);
+
+    /// Whether a save or a preview is being rendered (the user's input to the
+    /// window waits meanwhile).
+    bool Rendering() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -190,8 +201,17 @@ private:
     /// Deletes the temporary file written last, and tries again every earlier
     /// one that could not be deleted (its directory refused, say).
     void DeleteTempFiles();
+    /// The end of a preview's render: open and play it, or say why not.
+    void TempFileRendered(const QString& path, int code);
+    /// Cancels a running render and waits for its thread; a preview it was
+    /// writing is deleted with the other temporary files.
+    void AbandonRender();
 
     bool handlersEnabled_ = true;
+    /// Saves and previews render here, one at a time, off the window's thread.
+    std::unique_ptr<BackgroundRender> render_;
+    /// The preview being rendered; empty when none is.
+    QString renderingTempPath_;
     /// Full path of the temporary file written last; empty when there is none.
     QString tempFilePath_;
     /// Full paths of earlier temporary files still on disk.

@@ -13,7 +13,7 @@
 #include "HandlerErrors.h"
 #include "Kalvo_main.h"
 #include "MessageBox.h"
-#include "RenderWithProgress.h"
+#include "BackgroundRender.h"
 #include "ToneView.h"
 
 QString TempFileName(const QDateTime& now)
@@ -44,7 +44,8 @@ void TForm1::MediaPlayer1Click(QObject*, MediaPlayer::MPBtnType Button, bool& Do
     switch (Button) {
     case MediaPlayer::btPlay:
         CollectSettings();
-        if (MakeTempFile() != 0) MediaPlayer1->Play();
+        // A file still to be rendered plays once it is ready (TempFileRendered).
+        if (MakeTempFile() == kTempFileReady) MediaPlayer1->Play();
         break;
     case MediaPlayer::btPause:
         MediaPlayer1->Pause();
@@ -71,33 +72,56 @@ void TForm1::DeleteTempFiles()
 
 int TForm1::MakeTempFile()
 {
+    if (render_->Running()) return 0;  // the user's input waits for it; nothing else starts one
     if (!Sine.IsValid()) {
         ShowMessage("SynSine::IsValid", "合成する信号の設定が不正です");
         return 0;
     }
     const QString name = TempFileName(QDateTime::currentDateTime());
-    if (Sine.IsSame(TempSine)) return 1;  // the open file already holds this sound
+    if (Sine.IsSame(TempSine)) return kTempFileReady;  // the open file already holds this sound
 
     MediaPlayer1->Close();
     DeleteTempFiles();
     TempSine.CopyFrom(Sine);
+    // Another copy of the program ending may have removed the shared folder
+    // since this one started.
+    if (!temporaryFolder_.isEmpty()) QDir().mkpath(temporaryFolder_);
     const QDir folder = temporaryFolder_.isEmpty() ? QDir::current() : QDir(temporaryFolder_);
     const QString path = folder.absoluteFilePath(name);
-    const int code = RenderWithProgress(this, TempSine, path, "再生する音を用意しています…");
+    renderingTempPath_ = path;
+    render_->Start(TempSine, path, "再生する音を用意しています…", [this, path](int code) { TempFileRendered(path, code); });
+    return kTempFilePreparing;
+}
+
+void TForm1::TempFileRendered(const QString& path, int code)
+{
+    renderingTempPath_.clear();
     if (code < 0) {
         // A canceled render plays nothing and left no file: no message for it.
         if (code != SynSine::kCanceled) ShowMessage("SynSine::WritetoWAVEFile", "一時ファイルを作成できませんでした");
         TempSine.Reset();
-        return 0;
+        return;
     }
     tempFilePath_ = path;
-    MediaPlayer1->FileName = path;
-    MediaPlayer1->Open();
-    return 1;
+    CallHandler([this, &path] {
+        MediaPlayer1->FileName = path;
+        MediaPlayer1->Open();
+        MediaPlayer1->Play();
+    });
+}
+
+void TForm1::AbandonRender()
+{
+    render_->Abandon();
+    // A preview that was finished as the window closed goes with the others.
+    if (!renderingTempPath_.isEmpty()) undeletedTempFiles_.append(renderingTempPath_);
+    renderingTempPath_.clear();
 }
 
 void TForm1::FormClose(QObject*)
 {
+    // A render still running is canceled: its file is not wanted any more.
+    AbandonRender();
     MediaPlayer1->Close();
     DeleteTempFiles();
 }

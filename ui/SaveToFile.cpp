@@ -2,17 +2,19 @@
 
 #include "Kalvo_main.h"
 #include "MessageBox.h"
-#include "RenderWithProgress.h"
+#include "BackgroundRender.h"
 #include "WriteFailure.h"
 
 QString SaveFailureMessage(int code) { return QString::fromUtf8(WriteFailureMessage(code)); }
 
 void TForm1::Button_SavetoFileClick(QObject*)
 {
+    if (render_->Running()) return;  // the user's input waits for it; nothing else starts one
     // The name first: nothing is collected when the user cancels.
     if (!SaveDialog1.Execute(this)) return;
     CollectSettings();
-    const int code = RenderWithProgress(this, Sine, SaveDialog1.FileName, "ファイルに書き出しています…");
-    // A canceled save wrote nothing and kept any old file: there is nothing to tell.
-    if (code < 0 && code != SynSine::kCanceled) ShowMessage("SynSine::WritetoWAVEFile", SaveFailureMessage(code));
+    render_->Start(Sine, SaveDialog1.FileName, "ファイルに書き出しています…", [](int code) {
+        // A canceled save wrote nothing and kept any old file: there is nothing to tell.
+        if (code < 0 && code != SynSine::kCanceled) ShowMessage("SynSine::WritetoWAVEFile", SaveFailureMessage(code));
+    });
 }

@@ -1,6 +1,6 @@
-// Watches for the render's progress dialog from inside the event loop that the
-// dialog runs, and cancels it at a chosen point. While it lives the dialog
-// appears at the first report and every report lets the window handle events.
+// Watches for the render's progress dialog while the test waits for the render
+// to end, and cancels it at a chosen point. While it lives the dialog appears
+// as soon as the render has started and shows every report.
 #pragma once
 
 #include <QApplication>
@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "RenderWithProgress.h"
+#include "BackgroundRender.h"
 
 class ProgressWatcher {
 public:
@@ -18,7 +18,7 @@ public:
     /// (0 … 1000) exceeds it; none: let the render finish.
     explicit ProgressWatcher(std::optional<int> cancelAbove) : cancelAbove_(cancelAbove)
     {
-        SetProgressTiming({0, 0});
+        SetProgressTiming({0, 0, true});
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start();

@@ -78,7 +78,17 @@ protected:
         for (int i = 0; i < index; ++i) QTest::keyClick(list, Qt::Key_Down);
         ASSERT_EQ(list->currentIndex(), index);
     }
-    static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    /// Clicks a button and, as a user waits for the sound or the file, waits
+    /// until a render that the click started has ended.
+    void Click(QAbstractButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (form != nullptr) {
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Rendering(); }, kRenderDeadlineMs))
+                << "the render did not end";
+        }
+    }
+    static constexpr int kRenderDeadlineMs = 120000;
 
     /// Fills a row as a user would: frequency and amplitude typed, Enter each.
     void EnterRow(int row, const QString& frequency, const QString& amplitude)
