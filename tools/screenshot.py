@@ -3,11 +3,16 @@
 program on the current X display (run it under xvfb-run), optionally fills
 the first row, and writes PNG images of the windows asked for.
 
-    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs] [--details] [--tone-view]
+    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs] [--details] [--tone-view] [--dark]
 
 --tone-view: a harmonic series whose levels fall by 6 dB an octave, seen in the
 small view as waveform and spectrum, and in the large view.
+--dark: the window once more, under a dark desktop palette (screenshot-dark.png):
+GTK's dark Adwaita theme as Qt's GTK 3 platform theme hands it over, which needs
+Debian's qt6-gtk-platformtheme.
 """
+import contextlib
+import glob
 import os
 import struct
 import time
@@ -78,52 +83,71 @@ def tone_view(desktop, window, out):
     large.close()
 
 
-def main():
-    kalvo, out = sys.argv[1], sys.argv[2]
+# What a GNOME desktop with the dark style gives a Qt program.
+DARK_DESKTOP = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}
+
+
+@contextlib.contextmanager
+def running(kalvo, desktop_settings=None):
+    """The program started in a scratch folder, its window found: (desktop, window, folder)."""
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
+    env.update(desktop_settings or {})
     with tempfile.TemporaryDirectory() as work:
         program = subprocess.Popen([kalvo], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         desktop = Desktop()
         try:
             window = desktop.find_titled(WINDOW_TITLE)
-            enter_first_row(window, "440", "1")
-            window.click(300, 500)  # leave the row
-            grab(desktop, window, os.path.join(out, "screenshot.png"))
-            if "--zoom" in sys.argv:
-                # Periods in the output settings.
-                grab(desktop, window, os.path.join(out, "fields-zoomed.png"), (4, 240, 233, 129), 4)
-            if "--details" in sys.argv:
-                # Radio circles; mute boxes and bars; one thumb.
-                grab(desktop, window, os.path.join(out, "radios-zoomed.png"), (4, 4, 177, 190), 3)
-                grab(desktop, window, os.path.join(out, "rows-zoomed.png"), (600, 30, 178, 70), 4)
-                grab(desktop, window, os.path.join(out, "bar-zoomed.png"), (84, 316, 150, 28), 6)
-            if "--tone-view" in sys.argv:
-                tone_view(desktop, window, out)
-            if "--dialogs" in sys.argv:
-                open(os.path.join(work, "tone.wav"), "wb").close()
-                window.click(*BUTTON_SAVETOFILE)
-                dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE, SAVE_QUESTION_TITLE),
-                                             what="the save dialog")
-                dialog.point_into()
-                desktop.wait_for_focus(dialog)
-                grab(desktop, dialog, os.path.join(out, "save-dialog.png"))
-                desktop.type_text(os.path.join(work, "tone"))
-                desktop.key("Return")
-                question = desktop.find_titled(SAVE_QUESTION_TITLE)
-                grab(desktop, question, os.path.join(out, "save-question.png"))
-                desktop.key("Escape")  # no: the dialog comes back
-                dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE, SAVE_QUESTION_TITLE),
-                                             what="the save dialog again")
-                desktop.wait_for_focus(dialog)
-                desktop.key("Escape")
-                desktop.wait_gone(dialog)
+            yield desktop, window, work
             window.close()
             program.wait(timeout=30)
         finally:
             if program.poll() is None:
                 program.kill()
             desktop.close()
+
+
+def main():
+    kalvo, out = sys.argv[1], sys.argv[2]
+    if "--dark" in sys.argv and not glob.glob("/usr/lib/*/qt6/plugins/platformthemes/libqgtk3.so"):
+        sys.exit("--dark needs Qt's GTK 3 platform theme: apt-get install qt6-gtk-platformtheme")
+    with running(kalvo) as (desktop, window, work):
+        enter_first_row(window, "440", "1")
+        window.click(300, 500)  # leave the row
+        grab(desktop, window, os.path.join(out, "screenshot.png"))
+        if "--zoom" in sys.argv:
+            # Periods in the output settings.
+            grab(desktop, window, os.path.join(out, "fields-zoomed.png"), (4, 240, 233, 129), 4)
+        if "--details" in sys.argv:
+            # Radio circles; mute boxes and bars; one thumb.
+            grab(desktop, window, os.path.join(out, "radios-zoomed.png"), (4, 4, 177, 190), 3)
+            grab(desktop, window, os.path.join(out, "rows-zoomed.png"), (600, 30, 178, 70), 4)
+            grab(desktop, window, os.path.join(out, "bar-zoomed.png"), (84, 316, 150, 28), 6)
+        if "--tone-view" in sys.argv:
+            tone_view(desktop, window, out)
+        if "--dialogs" in sys.argv:
+            open(os.path.join(work, "tone.wav"), "wb").close()
+            window.click(*BUTTON_SAVETOFILE)
+            dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE, SAVE_QUESTION_TITLE),
+                                         what="the save dialog")
+            dialog.point_into()
+            desktop.wait_for_focus(dialog)
+            grab(desktop, dialog, os.path.join(out, "save-dialog.png"))
+            desktop.type_text(os.path.join(work, "tone"))
+            desktop.key("Return")
+            question = desktop.find_titled(SAVE_QUESTION_TITLE)
+            grab(desktop, question, os.path.join(out, "save-question.png"))
+            desktop.key("Escape")  # no: the dialog comes back
+            dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE, SAVE_QUESTION_TITLE),
+                                         what="the save dialog again")
+            desktop.wait_for_focus(dialog)
+            desktop.key("Escape")
+            desktop.wait_gone(dialog)
+    if "--dark" in sys.argv:
+        with running(kalvo, DARK_DESKTOP) as (desktop, window, work):
+            enter_first_row(window, "440", "1")
+            window.click(300, 500)
+            grab(desktop, window, os.path.join(out, "screenshot-dark.png"))
 
 
 if __name__ == "__main__":
