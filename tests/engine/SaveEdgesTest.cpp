@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -44,19 +45,38 @@ bool IsWave(const fs::path& path)
     return fs::file_size(path) == kToneFileSize && Contents(path).compare(0, 4, "RIFF") == 0;
 }
 
+// A directory no one but root may add to while this lives: a user who owns
+// it is kept out too, and may clean it up again afterwards.
+class ClosedDirectory {
+public:
+    explicit ClosedDirectory(fs::path path) : path_(std::move(path)) { ::chmod(path_.c_str(), 0555); }
+    ~ClosedDirectory() { ::chmod(path_.c_str(), 0755); }
+    ClosedDirectory(const ClosedDirectory&) = delete;
+    ClosedDirectory& operator=(const ClosedDirectory&) = delete;
+
+private:
+    fs::path path_;
+};
+
 class SaveEdges : public testing::Test {
 protected:
     void SetUp() override { Fill(set, 8000, 16, 0.01, 1.0, {{440.0, 1.0}}); }
 
-    // Renders as the unprivileged user; the tests themselves run as root.
-    int RenderAsNobody(const fs::path& path, rlim_t fileSizeLimit = RLIM_INFINITY)
+    // Renders as a user whom permissions bind: started as root (as CI runs),
+    // the child becomes nobody; any other user is bound already and renders
+    // as itself.
+    int RenderAsUser(const fs::path& path, rlim_t fileSizeLimit = RLIM_INFINITY)
     {
         return RunInChild({.unprivileged = true, .fileSizeLimit = fileSizeLimit},
                           [&] { return set.WritetoWAVEFile(path.c_str()); });
     }
-    static void RequireRoot()
+    static bool StartedAsRoot() { return ::geteuid() == 0; }
+    static uid_t RenderingUser() { return StartedAsRoot() ? kNobody : ::geteuid(); }
+    // Makes path the rendering user's: root hands it to nobody; anyone else
+    // made it and owns it already.
+    static bool GiveToRenderingUser(const fs::path& path)
     {
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up another user's files";
+        return !StartedAsRoot() || ::chown(path.c_str(), kNobody, kNogroup) == 0;
     }
 
     ScratchDir dir;
@@ -110,33 +130,34 @@ TEST_F(SaveEdges, ANewFileGetsTheModeTheUmaskLeaves)
 
 TEST_F(SaveEdges, ExistingFilesThisUserMayNotWriteAreLeftAlone)
 {
-    RequireRoot();
-    ASSERT_EQ(::chown(dir.Root().c_str(), kNobody, kNogroup), 0);
+    ASSERT_TRUE(GiveToRenderingUser(dir.Root()));
 
     // Read-only, in a directory the user may write.
     const fs::path readOnly = dir.Path("read-only.wav");
     WriteBytes(readOnly, "keep me");
-    ASSERT_EQ(::chown(readOnly.c_str(), kNobody, kNogroup), 0);
+    ASSERT_TRUE(GiveToRenderingUser(readOnly));
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     CaptureStderr();
-    EXPECT_EQ(RenderAsNobody(readOnly), -3);
+    EXPECT_EQ(RenderAsUser(readOnly), -3);
     EXPECT_EQ(GetCapturedStderr(), kCannotOpen);
     EXPECT_EQ(Contents(readOnly), "keep me");
 
     // The same file made writable is replaced, and keeps its owner.
     ASSERT_EQ(::chmod(readOnly.c_str(), 0644), 0);
-    EXPECT_EQ(RenderAsNobody(readOnly), 0);
+    EXPECT_EQ(RenderAsUser(readOnly), 0);
     EXPECT_TRUE(IsWave(readOnly));
     struct stat replaced {};
     ASSERT_EQ(::stat(readOnly.c_str(), &replaced), 0);
-    EXPECT_EQ(replaced.st_uid, kNobody);
+    EXPECT_EQ(replaced.st_uid, RenderingUser());
     EXPECT_EQ(replaced.st_mode & 07777, 0644u);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"read-only.wav"});
 }
 
 TEST_F(SaveEdges, AnotherUsersFileInAStickyDirectoryIsDecidedBeforeRendering)
 {
-    RequireRoot();
+    // Root's file in a directory that is not the rendering user's: only root
+    // can set that up. Started as another user, the case is skipped.
+    if (!StartedAsRoot()) GTEST_SKIP() << "needs root to give a file to another user";
     // Like /tmp: everyone may create files, only owners may rename over theirs.
     ASSERT_EQ(::chmod(dir.Root().c_str(), 01777), 0);
     struct Case {
@@ -158,7 +179,7 @@ TEST_F(SaveEdges, AnotherUsersFileInAStickyDirectoryIsDecidedBeforeRendering)
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
 
         CaptureStderr();
-        EXPECT_EQ(RenderAsNobody(path), c.code);
+        EXPECT_EQ(RenderAsUser(path), c.code);
         EXPECT_EQ(GetCapturedStderr(), c.code == 0 ? "" : kCannotOpen) << "never -5 after rendering";
         struct stat after {};
         ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -175,10 +196,8 @@ TEST_F(SaveEdges, AnotherUsersFileInAStickyDirectoryIsDecidedBeforeRendering)
 
 TEST_F(SaveEdges, InPlaceRewriteReservesItsSizeBeforeTouchingTheOldBytes)
 {
-    RequireRoot();
     // A directory the user may not add to, holding the user's own file: the
     // file can only be rewritten where it is.
-    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);
     const fs::path path = dir.Path("in-place.wav");
     struct Case {
         const char* what;
@@ -195,10 +214,20 @@ TEST_F(SaveEdges, InPlaceRewriteReservesItsSizeBeforeTouchingTheOldBytes)
         SCOPED_TRACE(c.what);
         fs::remove(path);
         WriteBytes(path, c.old);
-        ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+        ASSERT_TRUE(GiveToRenderingUser(path));
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        int code = 0;
         CaptureStderr();
-        EXPECT_EQ(RenderAsNobody(path, c.limit), c.code);
+        {
+            const ClosedDirectory closed(dir.Root());
+            code = RenderAsUser(path, c.limit);
+        }
+        EXPECT_EQ(code, c.code);
         EXPECT_EQ(GetCapturedStderr(), c.code == 0 ? "" : kNotWritten);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten where it is, not replaced";
         if (c.code == 0) {
             EXPECT_TRUE(IsWave(path));
         } else {
