@@ -94,22 +94,16 @@ Waveform WaveformOf(const ToneSnapshot& tone, double zoom)
     return wave;
 }
 
-std::vector<SampleRanges::Span> WaveColumns(const Waveform& wave, int columns)
+SampleRanges::Span WaveColumn(const Waveform& wave, int columns, int column)
 {
+    // Sample i stands at i·columns/(count - 1) pixels: column c holds those
+    // from ceil(c·(count - 1)/columns) on, at least one as there are more
+    // samples than columns; the last column takes the last sample too.
     const std::size_t count = wave.samples.size();
-    const auto width = static_cast<std::size_t>(std::max(columns, 1));
-    std::vector<SampleRanges::Span> spans;
-    if (count <= width || wave.ranges.Count() != count) return spans;
-    spans.reserve(width);
-    // Sample i stands at i·width/(count - 1) pixels: column c holds those from
-    // ceil(c·(count - 1)/width) on, at least one as there are more samples than
-    // columns; the last column takes the last sample too.
-    auto firstOf = [&](std::size_t c) { return (c * (count - 1) + width - 1) / width; };
-    for (std::size_t c = 0; c < width; ++c) {
-        const std::size_t end = c + 1 < width ? firstOf(c + 1) : count;
-        spans.push_back(wave.ranges.Of(firstOf(c), end));
-    }
-    return spans;
+    const auto width = static_cast<std::size_t>(columns);
+    const auto c = static_cast<std::size_t>(column);
+    auto firstOf = [&](std::size_t k) { return (k * (count - 1) + width - 1) / width; };
+    return wave.ranges.Of(firstOf(c), c + 1 < width ? firstOf(c + 1) : count);
 }
 
 std::vector<SpectrumLine> SpectrumOf(const ToneSnapshot& tone, const QRectF& plot)
@@ -138,10 +132,12 @@ QString SpanText(double seconds)
     return Number(ms, ms >= 10.0 ? 1 : ms >= 1.0 ? 2 : 3) + " ms";
 }
 
-void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours)
+void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours,
+                   const std::optional<QRectF>& asked)
 {
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
+    // Grid and columns stand on whole pixels: sharp without smoothing, and quicker.
+    painter.setRenderHint(QPainter::Antialiasing, false);
     auto yOf = [&](std::int32_t value) { return plot.center().y() - wave.Relative(value) * plot.height() / 2.0; };
     const std::size_t count = wave.samples.size();
     auto xOf = [&](std::size_t i) {
@@ -173,24 +169,32 @@ void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, 
         painter.drawText(QRectF(plot.left() - 48, plot.top() - 20, 240, 16), Qt::AlignLeft, "振幅 (フルスケール比)");
     }
     const int columns = std::max(1, static_cast<int>(plot.width()));
-    if (count > kSamplesPerColumnDrawn * columns) {
-        // One stroke a column from its lowest to its highest sample, begun at the
-        // end nearer the previous column's, so that the strokes join up.
-        QPolygonF trace;
-        trace.reserve(2 * columns);
-        double previous = plot.center().y();
-        const std::vector<SampleRanges::Span> spans = WaveColumns(wave, columns);
-        for (std::size_t c = 0; c < spans.size(); ++c) {
-            const double x = plot.left() + (c + 0.5) * plot.width() / columns;
-            double from = yOf(spans[c].high);
-            double to = yOf(spans[c].low);
-            if (std::fabs(to - previous) < std::fabs(from - previous)) std::swap(from, to);
-            trace << QPointF(x, from) << QPointF(x, to);
-            previous = to;
+    const double columnWidth = plot.width() / columns;
+    if (count > kSamplesPerColumnDrawn * columns && wave.ranges.Count() == count) {
+        // Each column filled from its lowest to its highest sample, reaching to
+        // its left neighbour's span where they part, so that the trace holds
+        // together; a flat column is one pixel high. Only the columns asked for.
+        const QRectF part = asked ? asked->intersected(plot) : plot;
+        const int first = std::clamp(static_cast<int>(std::floor((part.left() - plot.left()) / columnWidth)), 0, columns);
+        const int end = part.isEmpty() ? first
+                                       : std::clamp(static_cast<int>(std::ceil((part.right() - plot.left()) / columnWidth)),
+                                                    first, columns);
+        QVector<QRectF> strokes;
+        strokes.reserve(end - first);
+        for (int c = first; c < end; ++c) {
+            SampleRanges::Span span = WaveColumn(wave, columns, c);
+            if (c > 0) {
+                const SampleRanges::Span left = WaveColumn(wave, columns, c - 1);
+                span = {std::min(span.low, left.high), std::max(span.high, left.low)};
+            }
+            const double top = yOf(span.high);
+            strokes.append(QRectF(plot.left() + c * columnWidth, top, columnWidth, std::max(1.0, yOf(span.low) - top)));
         }
-        painter.setPen(QPen(colours.trace, 1.0));
-        painter.drawPolyline(trace);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.trace);
+        painter.drawRects(strokes);
     } else if (count > 0) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
         QPolygonF line;
         line.reserve(static_cast<qsizetype>(count));
         for (std::size_t i = 0; i < count; ++i) line << QPointF(xOf(i), yOf(wave.samples[i]));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "SampleRanges.h"
@@ -62,11 +63,10 @@ struct Waveform {
 /// (the peak is searched first): never on the GUI thread but in tests.
 Waveform WaveformOf(const ToneSnapshot& tone, double zoom = 1.0);
 
-/// The waveform in columns pixel columns: each column's lowest and highest
-/// sample among those whose place falls in it (sample i at i / (count - 1) of
-/// the width). Empty unless there are more samples than columns (and the
-/// ranges summarize the samples).
-std::vector<SampleRanges::Span> WaveColumns(const Waveform& wave, int columns);
+/// The lowest and highest sample among those whose place falls in pixel
+/// column column of columns (sample i at i / (count - 1) of the width). For
+/// a waveform with more samples than columns, its ranges built.
+SampleRanges::Span WaveColumn(const Waveform& wave, int columns, int column);
 
 struct SpectrumLine {
     int row = 0;
@@ -89,8 +89,10 @@ QString SpanText(double seconds);
 /// samples while there are at most two to a pixel column (and the samples as
 /// points when they are five pixels apart or more), else a stroke from the
 /// lowest to the highest sample of each column, so that a paint costs what
-/// the plot's width costs, whatever the number of samples.
-void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours);
+/// the plot's width costs, whatever the number of samples; of those columns
+/// only the ones within asked, when it is given (a cursor's strip, say).
+void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours,
+                   const std::optional<QRectF>& asked = std::nullopt);
 /// Draws the spectrum's lines, the line at half the rate, with or without axes.
 void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes,
                    const ToneColours& colours);

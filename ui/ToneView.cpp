@@ -154,7 +154,7 @@ ToneWindow::ToneWindow(QWidget* parent)
 {
     setWindowTitle("音の形 - 正弦波の合成");
     setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);  // every pixel comes from the plots drawn
+    setAttribute(Qt::WA_OpaquePaintEvent);  // it fills what it paints with its paper
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(420, 340);
     resize(720, 520);
@@ -175,7 +175,6 @@ void ToneWindow::Zoom(double factor)
 void ToneWindow::Show(std::shared_ptr<const ToneResult> result)
 {
     shown_ = std::move(result);
-    plotsDrawn_ = false;
     update();
 }
 
@@ -230,45 +229,37 @@ QString ToneWindow::ReadingAt(const QPointF& point) const
     return {};
 }
 
-void ToneWindow::DrawPlots()
+void ToneWindow::paintEvent(QPaintEvent* event)
 {
     const ToneColours colours = ToneColours::From(palette());
     const ToneSnapshot& tone = shown_->tone;
     const Waveform& wave = shown_->wave;
-    const qreal ratio = devicePixelRatioF();
-    if (plots_.size() != size() * ratio) plots_ = QPixmap(size() * ratio);
-    plots_.setDevicePixelRatio(ratio);
-    plots_.fill(colours.paper);
-    QPainter painter(&plots_);
-    painter.setFont(font());
+    const QRegion& asked = event->region();
+    QPainter painter(this);
+    painter.fillRect(event->rect(), colours.paper);
+    // Each half only when asked for: a cursor's strips in one plot leave the other be.
     const QRectF wavePlot = WavePlot();
     const QRectF spectrumPlot = SpectrumPlot();
-    painter.setPen(colours.text);
-    painter.drawText(QRectF(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString("波形  %1（ホイールか + / - で拡大・縮小）").arg(SpanCorner(wave)));
-    PaintWaveform(painter, wavePlot, wave, true, colours);
-    painter.setPen(colours.text);
-    painter.drawText(QRectF(10, height() / 2.0 + 2, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString("スペクトル  %1 Hz まで").arg(tone.Nyquist(), 0, 'f', 1));
-    PaintSpectrum(painter, spectrumPlot, tone, true, colours);
-    if (tone.rows.empty()) painter.drawText(wavePlot, Qt::AlignCenter, "鳴っている信号がありません");
-    plotsDrawn_ = true;
-}
-
-void ToneWindow::paintEvent(QPaintEvent* event)
-{
-    if (!plotsDrawn_) DrawPlots();
-    QPainter painter(this);
-    // Only the parts asked for: a cursor's move asks for its strips alone.
-    const qreal ratio = plots_.devicePixelRatio();
-    for (const QRect& part : event->region()) {
-        painter.drawPixmap(part, plots_, QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    if (asked.intersects(QRect(0, 0, width(), height() / 2))) {
+        painter.setPen(colours.text);
+        painter.drawText(QRectF(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString("波形  %1（ホイールか + / - で拡大・縮小）").arg(SpanCorner(wave)));
+        // Only the trace's columns that the paint covers: a cursor's strip crosses a few.
+        PaintWaveform(painter, wavePlot, wave, true, colours,
+                      QRectF(asked.intersected(wavePlot.toAlignedRect()).boundingRect()));
+        painter.setPen(colours.text);
+        if (tone.rows.empty()) painter.drawText(wavePlot, Qt::AlignCenter, "鳴っている信号がありません");
     }
-    if (!cursor_ || !CursorArea(cursor_).intersects(event->region())) return;
+    if (asked.intersects(QRect(0, height() / 2, width(), height() - height() / 2))) {
+        painter.setPen(colours.text);
+        painter.drawText(QRectF(10, height() / 2.0 + 2, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString("スペクトル  %1 Hz まで").arg(tone.Nyquist(), 0, 'f', 1));
+        PaintSpectrum(painter, spectrumPlot, tone, true, colours);
+    }
+    if (!cursor_ || !CursorArea(cursor_).intersects(asked)) return;
     const QString reading = ReadingAt(*cursor_);
     if (reading.isEmpty()) return;
-    const ToneColours colours = ToneColours::From(palette());
-    const QRectF plot = WavePlot().contains(*cursor_) ? WavePlot() : SpectrumPlot();
+    const QRectF plot = wavePlot.contains(*cursor_) ? wavePlot : spectrumPlot;
     painter.setPen(QPen(colours.cursor, 1.0, Qt::DashLine));
     painter.drawLine(QPointF(cursor_->x(), plot.top()), QPointF(cursor_->x(), plot.bottom()));
     painter.setPen(colours.text);
@@ -293,21 +284,6 @@ void ToneWindow::MoveCursor(std::optional<QPointF> point)
     cursor_ = point;
     // The old line and reading go, the new ones come; the plots stay as drawn.
     update(before + CursorArea(cursor_));
-}
-
-void ToneWindow::resizeEvent(QResizeEvent* event)
-{
-    plotsDrawn_ = false;
-    QWidget::resizeEvent(event);
-}
-
-void ToneWindow::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
-        plotsDrawn_ = false;
-        update();
-    }
-    QWidget::changeEvent(event);
 }
 
 void ToneWindow::mouseMoveEvent(QMouseEvent* event) { MoveCursor(event->position()); }

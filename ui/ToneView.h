@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QPixmap>
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
@@ -41,8 +40,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -51,8 +48,6 @@ protected:
 private:
     QRectF WavePlot() const;
     QRectF SpectrumPlot() const;
-    /// Draws everything but the cursor into plots_, at the window's size.
-    void DrawPlots();
     /// What a cursor at point covers: its line and its reading.
     QRegion CursorArea(const std::optional<QPointF>& point) const;
     void MoveCursor(std::optional<QPointF> point);
@@ -61,10 +56,8 @@ private:
     ToneSnapshot wanted_;
     double zoom_ = 1.0;
     std::shared_ptr<const ToneResult> shown_ = std::make_shared<ToneResult>();
-    /// The plots as last drawn: a pointer's move repaints only the cursor's
-    /// strip from it, whatever the window's size or the samples' number.
-    QPixmap plots_;
-    bool plotsDrawn_ = false;
+    /// A pointer's move repaints only the strips of the cursor's line and
+    /// reading, where it was and where it is.
     std::optional<QPointF> cursor_;
     ToneWorker worker_;
 };

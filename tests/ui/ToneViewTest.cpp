@@ -486,7 +486,8 @@ TEST_F(ToneViewTest, TheWindowGoesCleanlyWhileAPictureIsComputed)
     QCoreApplication::processEvents();
 }
 
-/// Counts what a paint asks to be drawn, and keeps the longest open polyline.
+/// Counts what a paint asks to be drawn, and keeps the longest open polyline
+/// and the most rectangles drawn at once.
 class CountingEngine : public QPaintEngine {
 public:
     CountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
@@ -498,7 +499,11 @@ public:
     void drawTextItem(const QPointF&, const QTextItem&) override { ++texts; }
     void drawEllipse(const QRectF&) override { ++ellipses; }
     void drawLines(const QLineF*, int count) override { vertices += 2 * count; }
-    void drawRects(const QRectF*, int count) override { vertices += 4 * count; }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        vertices += 4 * count;
+        if (count > static_cast<int>(columns.size())) columns.assign(rects, rects + count);
+    }
     void drawPoints(const QPointF*, int count) override { vertices += count; }
     void drawPath(const QPainterPath& path) override { vertices += path.elementCount(); }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
@@ -511,6 +516,7 @@ public:
     int ellipses = 0;
     int texts = 0;
     std::vector<QPointF> longest;
+    std::vector<QRectF> columns;
 };
 
 class CountingDevice : public QPaintDevice {
@@ -579,7 +585,26 @@ TEST(TonePictureTest, SampleRangesAgreeWithASearch)
     }
 }
 
-TEST(TonePictureTest, AHugeWaveformIsDrawnTwoPointsAPixelColumn)
+/// What a plot of width columns shows of wave's samples, worked out by going
+/// through every sample: each column's lowest and highest sample.
+std::vector<SampleRanges::Span> ColumnsBySearch(const Waveform& wave, int width)
+{
+    std::vector<std::vector<std::int32_t>> columns(width);
+    const std::size_t count = wave.samples.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        const double x = static_cast<double>(n) * width / (count - 1);
+        columns[std::min(static_cast<int>(x), width - 1)].push_back(wave.samples[n]);
+    }
+    std::vector<SampleRanges::Span> spans;
+    for (const auto& column : columns) {
+        if (column.empty()) return {};
+        const auto [low, high] = std::minmax_element(column.begin(), column.end());
+        spans.push_back({*low, *high});
+    }
+    return spans;
+}
+
+TEST(TonePictureTest, AHugeWaveformIsDrawnOneStrokeAPixelColumn)
 {
     struct Case {
         std::size_t samples;
@@ -597,29 +622,58 @@ TEST(TonePictureTest, AHugeWaveformIsDrawnTwoPointsAPixelColumn)
             QPainter painter(&device);
             PaintWaveform(painter, plot, wave, true, colours);
         }
-        const std::vector<QPointF>& trace = device.engine.longest;
-        ASSERT_EQ(trace.size(), 2u * c.width) << "two points a column: from its lowest to its highest sample";
+        const std::vector<QRectF>& strokes = device.engine.columns;
+        ASSERT_EQ(strokes.size(), static_cast<std::size_t>(c.width)) << "one stroke a column";
         // The rest is the axes: a few dozen points, whatever the samples.
-        EXPECT_LE(device.engine.vertices, static_cast<long>(trace.size()) + 64);
+        EXPECT_LE(device.engine.vertices, 4L * c.width + 64);
+        EXPECT_TRUE(device.engine.longest.empty()) << "no line through the samples";
         EXPECT_EQ(device.engine.ellipses, 0);
 
-        // Column by column, the extremes of the samples whose place falls in it.
+        // Column by column, from the highest to the lowest of the samples whose
+        // place falls in it, reaching to the next column's where they part.
         auto yOf = [&](std::int32_t v) { return plot.center().y() - v / 32768.0 * plot.height() / 2.0; };
-        std::vector<std::vector<std::int32_t>> columns(c.width);
-        for (std::size_t n = 0; n < c.samples; ++n) {
-            const double x = static_cast<double>(n) * c.width / (c.samples - 1);
-            columns[std::min(static_cast<int>(x), c.width - 1)].push_back(wave.samples[n]);
-        }
+        const std::vector<SampleRanges::Span> spans = ColumnsBySearch(wave, c.width);
+        ASSERT_EQ(spans.size(), static_cast<std::size_t>(c.width));
         for (int k = 0; k < c.width; ++k) {
-            ASSERT_FALSE(columns[k].empty());
-            const auto [low, high] = std::minmax_element(columns[k].begin(), columns[k].end());
-            const QPointF a = trace[2 * k];
-            const QPointF b = trace[2 * k + 1];
-            ASSERT_DOUBLE_EQ(a.x(), plot.left() + k + 0.5);
-            ASSERT_DOUBLE_EQ(b.x(), a.x());
-            ASSERT_DOUBLE_EQ(std::min(a.y(), b.y()), yOf(*high)) << "column " << k;
-            ASSERT_DOUBLE_EQ(std::max(a.y(), b.y()), yOf(*low)) << "column " << k;
+            SampleRanges::Span span = spans[k];
+            if (k > 0) span = {std::min(span.low, spans[k - 1].high), std::max(span.high, spans[k - 1].low)};
+            ASSERT_DOUBLE_EQ(strokes[k].left(), plot.left() + k);
+            ASSERT_DOUBLE_EQ(strokes[k].width(), 1.0);
+            ASSERT_DOUBLE_EQ(strokes[k].top(), yOf(span.high)) << "column " << k;
+            ASSERT_DOUBLE_EQ(strokes[k].height(), std::max(1.0, yOf(span.low) - yOf(span.high))) << "column " << k;
         }
+    }
+}
+
+TEST(TonePictureTest, APartOfAWaveformIsDrawnAsTheWholeDrawsIt)
+{
+    const Waveform wave = TestWaveform(122880);
+    const QRectF plot(60, 44, 3780, 1000);
+    const ToneColours colours = ToneColours::From(QPalette());
+    CountingDevice whole(3900, 1200);
+    {
+        QPainter painter(&whole);
+        PaintWaveform(painter, plot, wave, true, colours);
+    }
+    // A cursor's strip, and strips at the plot's edges and beyond them.
+    const QRectF strips[] = {{1398, 43, 5, 1002}, {0, 0, 62.5, 2000}, {3835, 40, 100, 10}, {0, 0, 10, 10}};
+    for (const QRectF& strip : strips) {
+        SCOPED_TRACE(testing::Message() << strip.left() << " to " << strip.right());
+        CountingDevice part(3900, 1200);
+        {
+            QPainter painter(&part);
+            PaintWaveform(painter, plot, wave, true, colours, strip);
+        }
+        std::vector<QRectF> expected;
+        for (const QRectF& stroke : whole.engine.columns)
+            if (stroke.left() < strip.right() && stroke.right() > strip.left()) expected.push_back(stroke);
+        std::vector<QRectF> drawn = part.engine.columns;
+        // Columns the strip only touches may come along: no more than one on each side.
+        drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                                   [&](const QRectF& r) { return !(r.left() < strip.right() && r.right() > strip.left()); }),
+                    drawn.end());
+        EXPECT_EQ(drawn, expected);
+        EXPECT_LE(part.engine.columns.size(), expected.size() + 2);
     }
 }
 
