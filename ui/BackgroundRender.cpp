@@ -134,10 +134,10 @@ void BackgroundRender::Done()
     // the file written, and the result says so.
     const int result = shared_->code.load();
     Finished finished = std::move(finished_);
-    std::unique_ptr<InputHold> hold = std::move(hold_);
+    InputHold* hold = hold_.release();
     if (finished) finished(result);
     // What the user did meanwhile goes to the window now, after the result.
-    if (hold) hold->Release();
+    if (hold) hold->ReleaseAndDelete();
 }
 
 std::optional<int> BackgroundRender::Abandon()

@@ -16,6 +16,11 @@
 #include "BackgroundRender.h"
 #include "ToneView.h"
 
+// Off unless asked for (QT_LOGGING_RULES="kalvo.window.debug=true"): the
+// end-to-end tests confirm with it that every close request arrived, and in
+// which order previews were rendered.
+Q_LOGGING_CATEGORY(lcWindow, "kalvo.window", QtInfoMsg)
+
 QString TempFileName(const QDateTime& now)
 {
     return QStringLiteral("kalvo_temp") + now.toString(QStringLiteral("yyyyMMddHHmmss")) +
@@ -103,6 +108,7 @@ void TForm1::TempFileRendered(const QString& path, int code)
         return;
     }
     tempFilePath_ = path;
+    qCDebug(lcWindow, "preview rendered: %.3f s", TempSine.GetDuration());
     CallHandler([this, &path] {
         MediaPlayer1->FileName = path;
         MediaPlayer1->Open();
@@ -125,10 +131,6 @@ void TForm1::FormClose(QObject*)
     MediaPlayer1->Close();
     DeleteTempFiles();
 }
-
-// Off unless asked for (QT_LOGGING_RULES="kalvo.window.debug=true"): the
-// end-to-end tests confirm with it that every close request arrived.
-Q_LOGGING_CATEGORY(lcWindow, "kalvo.window", QtInfoMsg)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

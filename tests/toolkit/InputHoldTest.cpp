@@ -31,10 +31,11 @@ protected:
         layout->addWidget(edit);
         layout->addWidget(button);
         other = std::make_unique<QLineEdit>();
-        window->show();
         other->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window->show();
+        window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     /// Lets every posted event be delivered.
     static void Deliver() { QCoreApplication::sendPostedEvents(); }
@@ -59,9 +60,8 @@ TEST_F(InputHoldTest, KeysAndClicksWaitAndArriveInTheirOrder)
     EXPECT_GT(hold.Held(), 0u);
 
     hold.Release();
-    Deliver();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clicks.count() == 1; }, 5000));
     EXPECT_EQ(edit->text(), "440") << "every key, in its order";
-    EXPECT_EQ(clicks.count(), 1);
 
     QTest::keyClicks(edit, "5");
     EXPECT_EQ(edit->text(), "4405") << "after the release, input goes straight through";
@@ -84,8 +84,7 @@ TEST_F(InputHoldTest, InputForAControlThatWentAwayIsDroppedAndTheRestArrives)
     delete edit;  // the sanitizer build sees any delivery to it
     edit = nullptr;
     hold.Release();
-    Deliver();
-    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks.count() == 1; }, 5000));
 }
 
 TEST_F(InputHoldTest, DestroyedWithoutReleaseDropsWhatItHeld)

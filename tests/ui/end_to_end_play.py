@@ -2,7 +2,8 @@
 """The real program on a virtual screen with SDL's disk audio driver: a user
 types a frequency and an amplitude and presses play; the driver must receive
 the expected tone, and closing the window removes the temporary file and ends
-the program with exit code 0.
+the program with exit code 0. What the user types and clicks while a preview
+is being rendered waits for the render and then happens in its order.
 
     xvfb-run -a python3 end_to_end_play.py PATH_TO_KALVO
 """
@@ -20,6 +21,7 @@ from desktop_user import (CLOSE_LOG_RULE, CLOSE_LOGGED, PLAY_BUTTON, WINDOW_TITL
 from wave_expectations import expected_samples  # noqa: E402
 
 KALVO = sys.argv.pop(1)
+EDIT_LDISP = (4 + 112 + 30, 240 + 103 + 10)
 
 
 def received_samples(path):
@@ -78,6 +80,52 @@ class PlayAsAUser(unittest.TestCase):
             samples = received_samples(received)
             start = tone_start(samples)
             self.assertEqual(samples[start:start + len(want)], want)
+
+    def test_input_during_a_render_waits_for_it(self):
+        # 20 000 s at 11025 Hz: 441 MB, rendered for a while after its hidden file appears.
+        short_bytes = 44 + 11025 * 2
+        with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as audio, \
+                tempfile.TemporaryFile() as output:
+            env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(audio, "received.raw"),
+                       QT_LOGGING_RULES=CLOSE_LOG_RULE)
+            env.pop("QT_QPA_PLATFORM", None)
+            program = subprocess.Popen([KALVO], cwd=work, env=env, stdout=output, stderr=subprocess.STDOUT)
+            desktop = Desktop()
+            try:
+                window = desktop.find_titled(WINDOW_TITLE)
+                enter_first_row(window, "1000", "1")
+                window.click(*EDIT_LDISP)
+                desktop.key("ctrl+a")
+                desktop.type_text("20000")
+                desktop.key("Tab")
+                window.click(*PLAY_BUTTON)
+                wait_for(lambda: os.listdir(work), 30, "the render's hidden file")
+                # Meanwhile: a new duration, taken by leaving its edit, and play again.
+                window.click(*EDIT_LDISP)
+                desktop.key("ctrl+a")
+                desktop.type_text("1")
+                desktop.key("Tab")
+                window.click(*PLAY_BUTTON)
+
+                def one_second_preview():
+                    names = [n for n in os.listdir(work) if n.startswith("kalvo_temp")]
+                    return len(names) == 1 and os.path.getsize(os.path.join(work, names[0])) == short_bytes
+                wait_for(one_second_preview, 120, "the one-second preview")
+                window.close()
+                code = program.wait(timeout=30)
+            finally:
+                if program.poll() is None:
+                    program.kill()
+                    program.wait()
+                desktop.close()
+            output.seek(0)
+            log = output.read().decode(errors="replace")
+            self.assertEqual(code, 0, log)
+            # The long preview was finished before the input went on, and
+            # nothing else was rendered in between.
+            rendered = [line.split(": ")[-1] for line in log.splitlines() if "preview rendered" in line]
+            self.assertEqual(rendered, ["20000.000 s", "1.000 s"], log)
+            self.assertEqual(os.listdir(work), [])
 
 
 if __name__ == "__main__":
