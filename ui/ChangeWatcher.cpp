@@ -12,6 +12,7 @@ ChangeWatcher::ChangeWatcher(QObject* parent, std::function<void()> changed)
     : QObject(parent), changed_(std::move(changed)), frame_(this)
 {
     frame_.setSingleShot(true);
+    frame_.setTimerType(Qt::PreciseTimer);  // never sooner than the frame's end
     connect(&frame_, &QTimer::timeout, this, [this] { Deliver(); });
 }
 

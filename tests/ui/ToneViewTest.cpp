@@ -335,19 +335,22 @@ TEST(ChangeWatcherTest, EveryKindOfChangeGivesOneNoticeAFrame)
         EXPECT_EQ(notices, before + 1);
     }
 
-    // Changes on every turn of the event loop, as a dragged bar makes them:
-    // no more notices than frames in their time, and no timer afterwards.
+    // Changes on every turn of the event loop for a fifth of a second, as a
+    // dragged bar makes them: a notice a frame, not one a change, and no timer
+    // afterwards.
     QElapsedTimer clock;
     clock.start();
     const int before = notices;
-    for (int k = 0; k < 300; ++k) {
-        bar->setValue(k % 2 == 0 ? 10 : 20);
+    int made = 0;
+    for (; clock.elapsed() < 200; ++made) {
+        bar->setValue(made % 2 == 0 ? 10 : 20);
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.Waiting(); }, kDeadline));
     const qint64 elapsed = clock.elapsed();
-    EXPECT_GE(notices - before, 1);
-    EXPECT_LE(notices - before, elapsed / ChangeWatcher::kFrameMilliseconds + 1) << elapsed << " ms";
+    EXPECT_GE(notices - before, 2) << "the changes go on over several frames";
+    EXPECT_LE(notices - before, elapsed / ChangeWatcher::kFrameMilliseconds + 1)
+        << made << " changes in " << elapsed << " ms";
     EXPECT_EQ(QAbstractEventDispatcher::instance()->registeredTimers(&watcher).size(), 0);
 }
 
@@ -540,9 +543,8 @@ protected:
         case PdmDepth: return 32;
         case PdmNumColors: return INT_MAX;
         case PdmDevicePixelRatio: return 1;
-        case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+        default: return QPaintDevice::metric(metric);  // the same ratio, however else Qt asks
         }
-        return 0;
     }
 
 private:
