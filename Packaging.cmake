@@ -13,7 +13,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KALVO_HOMEPAGE_URL}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KALVO_HOMEPAGE}")  # no field when empty
 # Libraries from the binary's own links; what it loads at run time by name:
 # Qt's X11 and Wayland platform plugins, the Japanese fonts it asks for, and
 # Qt's Japanese translation.
@@ -40,4 +40,10 @@ endforeach()
 add_custom_target(package_documents ALL DEPENDS ${changelog_gz} ${manuals_gz})
 install(FILES ${packaging_dir}/copyright ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvo)
 install(FILES ${manuals_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(KALVO_CLI)
+  # Where bash-completion looks under every prefix on its search path
+  # (XDG_DATA_DIRS), ~/.local/share included for --prefix ~/.local.
+  install(FILES ${packaging_dir}/kalvo-render.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME kalvo-render)
+endif()
 include(CPack)

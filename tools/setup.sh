@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: what building and running the
-# program need, and with --tests what testing and benchmarking it need too.
+# program need; with --package what making its Debian package needs too, and
+# with --tests that and what testing and benchmarking it need.
 # Quiet when everything is there; otherwise says what it installs and shows
 # apt's progress.
 set -euo pipefail
@@ -22,7 +23,13 @@ if [ "${1:-}" = "--tests" ]; then
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo
     groff-base                               # the manual pages formatted as man shows them
-    dpkg-dev                                 # dpkg-shlibdeps, for the Debian package's dependencies
+    lintian                                  # the Debian package checked as Debian checks packages
+    bash-completion                          # the loader that must find kalvo-render's completion
+  )
+fi
+if [ "${1:-}" = "--package" ] || [ "${1:-}" = "--tests" ]; then
+  packages+=(
+    file dpkg-dev                            # cpack's DEB generator: file types, and dpkg-shlibdeps for the dependencies
   )
 fi
 

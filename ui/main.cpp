@@ -1,6 +1,10 @@
 // The program's entry: the application, the one window, the event loop.
 #include <QDir>
+#include <QtGlobal>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "Application.h"
@@ -12,11 +16,55 @@
 namespace {
 // What a shell reports for a program ended by a signal.
 constexpr int kEndedBySignal = 128;
+
+// Instead of Qt's advice to reinstall the program, which is not the cause.
+constexpr char kNeedsGraphicalSession[] =
+    "kalvo: グラフィカルセッション (X11 または Wayland) が必要です。その中の端末から起動してください。\n";
+constexpr int kNoScreen = 1;
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Whether anything names a screen or a Qt platform; without one Qt cannot
+// open a window anywhere.
+bool ScreenNamed(int argc, char** argv)
+{
+    if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET")) {
+        return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    }
+    return false;
+}
+
+// A screen that is named but cannot be opened (a server gone, a session
+// without access) ends the application's construction in a fatal message;
+// Qt's warnings before it say which screen failed, this line what to do.
+QtMessageHandler qtMessages = nullptr;
+void EndWhenNoPlatformStarts(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(kNeedsGraphicalSession, stderr);
+        std::_Exit(kNoScreen);
+    }
+    if (qtMessages != nullptr) qtMessages(type, context, message);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (!ScreenNamed(argc, argv)) {
+        std::fputs(kNeedsGraphicalSession, stderr);
+        return kNoScreen;
+    }
+    // Starting the platform is the only fatal failure the construction has.
+    qtMessages = qInstallMessageHandler(EndWhenNoPlatformStarts);
     Application application(argc, argv);
+    qInstallMessageHandler(qtMessages);
     application.setApplicationName("Kalvo");
     ApplyApplicationLook();
     int code = 0;
