@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
-    // The tester's sound: three rows at 48 kHz for 3 s.
+    // The sound that once froze the window: three rows at 48 kHz for 3 s.
     form.ComboBox_fSamp->setCurrentIndex(form.ComboBox_fSamp->findText("48000"));
     Type(form.Edit_LDisp, "3");
     QTest::keyClick(form.Edit_LDisp, Qt::Key_Return);

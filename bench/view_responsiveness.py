@@ -6,10 +6,11 @@ large enough for a 3840 x 2160 window, with one run printed side by side:
   over 10 s (from /proc), beside those of a Qt hello program on the same screen;
 - answer time: a thread on its own X connection pings the window all along
   (_NET_WM_PING, which Qt answers from its GUI thread) and each step reports
-  the slowest answer: setting up the tester's sound (three rows at 48 kHz for
-  3 s), opening the large view, zooming it out six steps, resizing it to
-  1900 x 1000 and 3840 x 2160, moving the pointer over it, zooming in and out
-  at that size, closing the window;
+  the slowest answer: setting up the sound that once froze the window (three
+  rows at 48 kHz for 3 s), opening the large view, zooming it out six steps,
+  resizing it to 1900 x 1000 and 3840 x 2160, moving the pointer over it,
+  zooming in and out at that size, closing the window; the Qt hello program
+  resized alike shows what a window of that size costs without any view;
 - edit to paint: tone_view_latency's figures (in process, offscreen).
 
     python3 bench/view_responsiveness.py BUILD_DIR [--before OLD_BUILD_DIR]

@@ -814,7 +814,7 @@ TEST_F(ToneViewTest, AClickSwitchesADoubleClickOpensTheLargeView)
 
 TEST_F(ToneViewTest, APointersMoveRepaintsOnlyTheCursor)
 {
-    // As a tester found it freezing the window: three rows at 48 kHz for 3 s, zoomed out.
+    // The sound that once froze the window: three rows at 48 kHz for 3 s, zoomed out.
     Pick(form->ComboBox_fSamp, form->ComboBox_fSamp->findText("48000"));
     TypeInto(form->Edit_LDisp, "3");
     EnterRow(1, "20", "1");
