@@ -1,12 +1,27 @@
 #include "AudioFeed.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
-AudioFeed::AudioFeed(std::function<void()> endReached) : endReached_(std::move(endReached))
-{
-    for (auto& block : blocks_) block.resize(kBlockBytes);
-}
+namespace {
+
+using namespace std::chrono_literals;
+
+// The ring's bounds whatever the file claims: a header with an absurd rate
+// must not make us allocate gigabytes, nor a tiny one leave no room to read ahead.
+constexpr std::size_t kMinRingBytes = 4 * 1024;
+constexpr std::size_t kMaxRingBytes = 1024 * 1024;
+
+// The feeder tops the ring up when a quarter of it has been played...
+constexpr double kTopUpFraction = 0.25;
+// ... and, once everything is read, looks this often for the end, which
+// is when the window's player pauses the device.
+constexpr auto kEndLook = 5ms;
+
+}  // namespace
+
+AudioFeed::AudioFeed(std::function<void()> endReached) : endReached_(std::move(endReached)) {}
 
 AudioFeed::~AudioFeed()
 {
@@ -21,102 +36,104 @@ AudioFeed::~AudioFeed()
 bool AudioFeed::Open(const std::string& path, std::string& failure)
 {
     if (!source_.Open(path, failure)) return false;
-    silence_ = source_.Format().bits == 8 ? 0x80 : 0x00;  // the zero level of unsigned 8-bit samples
+    const WaveFormat& format = source_.Format();
+    silence_ = format.bits == 8 ? 0x80 : 0x00;  // the zero level of unsigned 8-bit samples
+    const std::size_t frameBytes = format.channels * (format.bits / 8u);
+    bytesPerSecond_ = static_cast<double>(format.rate) * frameBytes;
+    std::size_t ringBytes = static_cast<std::size_t>(bytesPerSecond_ * kReadAheadSeconds);
+    ringBytes = std::clamp(ringBytes, kMinRingBytes, kMaxRingBytes);
+    ring_ = std::make_unique<ByteRing>(ringBytes - ringBytes % frameBytes);  // whole frames at the wrap
     feeder_ = std::thread([this] { Feed(); });
     Seek(0);
     return true;
 }
 
-bool AudioFeed::NeedsReading() const
+void AudioFeed::TopUp()
 {
-    return !readFailed_ && readPosition_ < Length() && held_[fillBlock_] == 0;
+    // Called with mutex_ held: Seek waits until a read is over. The file is
+    // read straight into the ring's free space, in at most two pieces.
+    while (!sourceDone_.load(std::memory_order_relaxed)) {
+        const std::span<std::uint8_t> free = ring_->Writable();
+        if (free.empty()) return;
+        const std::size_t wanted = std::min<std::size_t>(free.size(), Length() - readPosition_);
+        const std::size_t got = source_.Read(readPosition_, free.data(), wanted);
+        ring_->Publish(got);
+        readPosition_ += static_cast<std::uint32_t>(got);
+        // Everything is in the ring, or all that could be read: the sound ends there.
+        if (got < wanted || readPosition_ >= Length()) sourceDone_.store(true, std::memory_order_release);
+    }
+}
+
+std::chrono::nanoseconds AudioFeed::NextLook() const
+{
+    // How long the device takes to play what lies above the level at which to
+    // look again: a quarter of the ring below full while reading; empty after.
+    const double held = static_cast<double>(ring_->Held());
+    const bool done = sourceDone_.load(std::memory_order_relaxed);
+    const double above = done ? held : held - (1.0 - kTopUpFraction) * static_cast<double>(ring_->Capacity());
+    const auto until = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(std::max(above, 0.0) / bytesPerSecond_));
+    return std::max<std::chrono::nanoseconds>(until, kEndLook);
 }
 
 void AudioFeed::Feed()
 {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return quit_ || NeedsReading() || (ended_ && !endReported_); });
-        if (quit_) return;
-        if (ended_ && !endReported_) {
+    while (!quit_) {
+        if (ended_.load(std::memory_order_acquire) && !endReported_) {
             endReported_ = true;
             lock.unlock();
             endReached_();
             lock.lock();
             continue;
         }
-        // The block being read is empty, so the audio thread does not touch
-        // it, and Seek waits until the read is over: it is read unlocked.
-        const std::size_t block = fillBlock_;
-        const std::uint32_t offset = readPosition_;
-        const std::size_t wanted = std::min<std::size_t>(kBlockBytes, Length() - offset);
-        reading_ = true;
-        lock.unlock();
-        const std::size_t got = source_.Read(offset, blocks_[block].data(), wanted);
-        lock.lock();
-        reading_ = false;
-        if (got == wanted) {
-            held_[block] = got;
-            readPosition_ += static_cast<std::uint32_t>(got);
-            fillBlock_ = (block + 1) % kBlocks;
+        TopUp();
+        // Nothing will change until someone says so: the device takes no
+        // sound, or the end has been reported.
+        if (!playing_ || endReported_) {
+            changed_.wait(lock);
         } else {
-            readFailed_ = true;
+            changed_.wait_for(lock, NextLook());
         }
-        changed_.notify_all();
     }
 }
 
 void AudioFeed::Fill(std::uint8_t* out, std::size_t bytes) noexcept
 {
-    std::lock_guard lock(mutex_);
-    std::size_t done = 0;
-    bool freed = false;
-    while (done < bytes && held_[playBlock_] != 0) {
-        const std::size_t n = std::min(bytes - done, held_[playBlock_] - playOffset_);
-        std::memcpy(out + done, blocks_[playBlock_].data() + playOffset_, n);
-        done += n;
-        playOffset_ += n;
-        position_ += static_cast<std::uint32_t>(n);
-        if (playOffset_ == held_[playBlock_]) {
-            held_[playBlock_] = 0;
-            playOffset_ = 0;
-            playBlock_ = (playBlock_ + 1) % kBlocks;
-            freed = true;
-        }
-    }
-    if (done < bytes) {
-        std::memset(out + done, silence_, bytes - done);
-        // Out of sound: the end, or the end of what could be read. Otherwise
-        // the feeder is late and silence fills in until it catches up.
-        if (!ended_ && !reading_ && (position_ >= Length() || readFailed_)) {
-            ended_ = true;
-            freed = true;
-        }
-    }
-    if (freed) changed_.notify_all();
+    requests_.fetch_add(1, std::memory_order_relaxed);
+    // Read before the ring: once the source is done, the ring holds its last bytes.
+    const bool done = sourceDone_.load(std::memory_order_acquire);
+    const std::size_t got = ring_->Read(out, bytes);
+    if (got < bytes) std::memset(out + got, silence_, bytes - got);
+    // The end once everything was read and the ring has given its last byte;
+    // otherwise, when short, the feeder is late and silence fills in until it
+    // catches up. Told before the position: whoever sees the last position
+    // sees the end too.
+    if (done && ring_->Held() == 0) ended_.store(true, std::memory_order_relaxed);
+    position_.store(position_.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(got),
+                    std::memory_order_release);
 }
 
 void AudioFeed::Seek(std::uint32_t position)
 {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !reading_; });
-    held_.fill(0);
-    playBlock_ = playOffset_ = fillBlock_ = 0;
-    position_ = readPosition_ = std::min(position, Length());
-    readFailed_ = ended_ = endReported_ = false;
-    changed_.notify_all();
+    // Holding the lock, the feeder is not reading; the device does not read either.
+    ring_->Clear();
+    readPosition_ = std::min(position, Length());
+    position_.store(readPosition_, std::memory_order_relaxed);
+    sourceDone_.store(readPosition_ >= Length(), std::memory_order_relaxed);
+    ended_.store(false, std::memory_order_relaxed);
+    endReported_ = false;
     // Playing starts with sound, not with the silence of a late feeder.
-    changed_.wait(lock, [this] { return held_[0] != 0 || readFailed_ || readPosition_ >= Length(); });
+    TopUp();
+    changed_.notify_all();
 }
 
-std::uint32_t AudioFeed::Position() const
+void AudioFeed::SetPlaying(bool playing)
 {
-    std::lock_guard lock(mutex_);
-    return position_;
-}
-
-bool AudioFeed::Ended() const
-{
-    std::lock_guard lock(mutex_);
-    return ended_;
+    {
+        std::lock_guard lock(mutex_);
+        playing_ = playing;
+    }
+    changed_.notify_all();
 }

@@ -1,26 +1,31 @@
-// What the audio device plays: a WAVE file streamed through a few fixed
-// blocks. A feeder thread reads the file ahead into empty blocks; the audio
-// thread only copies from full ones. Memory stays the same whatever the
-// length of the sound. Plain C++; the device itself is the media player's.
+// What the audio device plays: a WAVE file streamed through a fixed ring. A
+// feeder thread reads the file ahead into the ring; the device's thread only
+// copies out of it, without a lock, a system call or an allocation, so a busy
+// machine can delay the feeder by most of the read-ahead without a gap in the
+// sound. The device's thread never wakes the feeder (that would be a system
+// call): the feeder looks again after a sleep bounded by a quarter of the
+// read-ahead, and only while the device is taking sound. Memory stays the same
+// whatever the length of the sound. Plain C++; the device itself is AudioOutput's.
 #pragma once
 
-#include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
+#include "ByteRing.h"
 #include "WaveSource.h"
 
 class AudioFeed {
 public:
-    /// Bytes per block; with kBlocks of them, about a second of CD-quality
-    /// sound is read ahead, so a busy disk does not make the sound stutter.
-    static constexpr std::size_t kBlockBytes = 64 * 1024;
-    static constexpr std::size_t kBlocks = 4;
+    /// Seconds of sound read ahead. A second outlasts any stall of a loaded
+    /// desktop or a busy disk, and costs at most 192 kB (48 kHz, stereo, 16 bits).
+    static constexpr double kReadAheadSeconds = 1.0;
 
     /// endReached is called on the feeder thread each time the sound has ended
     /// (played to its end, or to where reading the file failed).
@@ -29,43 +34,54 @@ public:
     AudioFeed& operator=(const AudioFeed&) = delete;
     ~AudioFeed();
 
-    /// Opens the file and has its first block read before returning. False
+    /// Opens the file and has its first part read before returning. False
     /// with failure set when the file cannot be played.
     bool Open(const std::string& path, std::string& failure);
     const WaveFormat& Format() const { return source_.Format(); }
+    /// Bytes of sound the ring holds when full.
+    std::size_t ReadAheadBytes() const { return ring_ ? ring_->Capacity() : 0; }
 
-    /// The audio thread's work: bytes of sound into out, silence past the end.
+    /// The device's work: bytes of sound into out, silence where there are
+    /// none (past the end, or when the feeder is late). Never waits.
     void Fill(std::uint8_t* out, std::size_t bytes) noexcept;
-    /// Goes to position (bytes of sample data) and waits until the first
-    /// block from there is read. Call while the device does not play.
+    /// Goes to position (bytes of sample data) and waits until the first part
+    /// from there is read. Only while the device does not call Fill.
     void Seek(std::uint32_t position);
+    /// Tells the feeder whether the device is taking sound: it keeps the ring
+    /// full only then, and otherwise sleeps until told.
+    void SetPlaying(bool playing);
 
     /// Bytes handed to the device so far.
-    std::uint32_t Position() const;
+    std::uint32_t Position() const { return position_.load(std::memory_order_acquire); }
     std::uint32_t Length() const { return source_.DataBytes(); }
     /// Whether the sound has ended: played to its end or to a read failure.
-    bool Ended() const;
+    bool Ended() const { return ended_.load(std::memory_order_acquire); }
+    /// How many times the device has asked for sound; it asks for the next
+    /// buffer once it has taken the one before.
+    std::uint64_t Requests() const { return requests_.load(std::memory_order_relaxed); }
 
 private:
     void Feed();
-    bool NeedsReading() const;
+    void TopUp();
+    std::chrono::nanoseconds NextLook() const;
 
     WaveSource source_;
     std::function<void()> endReached_;
     std::uint8_t silence_ = 0;
+    std::unique_ptr<ByteRing> ring_;  // the read-ahead, allocated by Open
+    double bytesPerSecond_ = 1.0;
 
-    mutable std::mutex mutex_;  // guards everything below
+    // Shared with the device's thread, which only touches these atomics and the ring.
+    std::atomic<std::uint32_t> position_{0};  // bytes handed to the device
+    std::atomic<bool> sourceDone_{false};     // everything there is to read is in the ring
+    std::atomic<bool> ended_{false};          // the device was handed the last byte
+    std::atomic<std::uint64_t> requests_{0};
+
+    // Between the feeder and the threads that seek, pause and close.
+    std::mutex mutex_;  // guards what follows; held by the feeder while it reads
     std::condition_variable changed_;
-    std::array<std::vector<std::uint8_t>, kBlocks> blocks_;
-    std::array<std::size_t, kBlocks> held_{};  // bytes in each block; 0 = empty
-    std::size_t playBlock_ = 0;                // the block the device takes from
-    std::size_t playOffset_ = 0;               // ... and where in it
-    std::size_t fillBlock_ = 0;                // the block read into next
-    std::uint32_t position_ = 0;               // bytes handed to the device
-    std::uint32_t readPosition_ = 0;           // bytes read into blocks
-    bool reading_ = false;                     // the feeder is reading into fillBlock_
-    bool readFailed_ = false;                  // the sound ends where reading stopped
-    bool ended_ = false;
+    std::uint32_t readPosition_ = 0;  // bytes of the file read into the ring
+    bool playing_ = false;
     bool endReported_ = false;
     bool quit_ = false;
     std::thread feeder_;

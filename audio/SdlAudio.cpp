@@ -29,6 +29,7 @@ Loaded LoadLibrary()
     }
     SdlAudio& f = loaded.functions;
     std::string& failure = loaded.failure;
+    Find(library, "SDL_SetHint", f.SetHint, failure);
     Find(library, "SDL_WasInit", f.WasInit, failure);
     Find(library, "SDL_InitSubSystem", f.InitSubSystem, failure);
     Find(library, "SDL_QuitSubSystem", f.QuitSubSystem, failure);
@@ -37,6 +38,11 @@ Loaded LoadLibrary()
     Find(library, "SDL_CloseAudioDevice", f.CloseAudioDevice, failure);
     Find(library, "SDL_PauseAudioDevice", f.PauseAudioDevice, failure);
     Find(library, "SDL_GetAudioDeviceStatus", f.GetAudioDeviceStatus, failure);
+    // Starting SDL's audio starts its event subsystem, which would otherwise
+    // catch SIGINT and SIGTERM wherever they still have their default action
+    // and turn them into a quit event that nobody here reads: after the first
+    // play, the window would no longer end on SIGTERM.
+    if (failure.empty()) f.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The library stays loaded for the rest of the program: its threads may outlive any one player.
     return loaded;
 }

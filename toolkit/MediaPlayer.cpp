@@ -1,6 +1,7 @@
 #include "MediaPlayer.h"
 
 #include <QFile>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -55,6 +56,12 @@ void MediaPlayer::Clicked(MPBtnType button)
             break;
         }
     });
+}
+
+void MediaPlayer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    output_->Preload();  // once; later calls do nothing
 }
 
 MediaPlayer::~MediaPlayer()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "TestFiles.h"
@@ -70,18 +71,27 @@ protected:
     void TearDown() override { delete player; }
 
     /// A 1000 Hz tone at rate (8000 Hz unless given), 16 bits, written by our renderer.
-    QString WriteTone(double seconds, std::uint32_t rate = 8000)
+    QString WriteTone(double seconds, std::uint32_t rate = 8000, const std::string& name = "tone.wav")
     {
         SynSine set;
         set.AllocSynSine(rate, 16, seconds, 1, true);
         set.SetFrequency(0, 1000.0);
         set.SetAmplitude(0, 1.0);
-        const auto path = dir.Path("tone.wav");
+        const auto path = dir.Path(name);
         EXPECT_EQ(set.WritetoWAVEFile(path.c_str()), 0);
         toneSamples = SamplesOf(ReadBytes(path), 16);
         return QString::fromStdString(path.string());
     }
     bool Ended() const { return player->Position() == player->Length(); }
+    /// What the device received, read once the player is gone: the disk
+    /// driver's file is complete when the device is closed, and the player
+    /// keeps its device after closing a file, for the next one.
+    std::vector<int> ReceivedOnceClosed()
+    {
+        delete player;
+        player = nullptr;
+        return Received(raw);
+    }
 
     ScratchDir dir;
     std::filesystem::path raw = dir.Path("received.raw");
@@ -99,8 +109,7 @@ TEST_F(Player, DeviceReceivesTheFileSamples)
     player->Play();
     EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Playing) << "play returns at once";
     ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
-    player->Close();
-    const auto received = Received(raw);
+    const auto received = ReceivedOnceClosed();
     const std::size_t start = StartOf(received);
     ASSERT_LE(start + toneSamples.size(), received.size());
     const std::vector<int> played(received.begin() + start, received.begin() + start + toneSamples.size());
@@ -109,14 +118,13 @@ TEST_F(Player, DeviceReceivesTheFileSamples)
 
 TEST_F(Player, ASoundLongerThanWhatIsReadAheadPlaysWhole)
 {
-    // 3 s at 48 kHz, 16 bits: 288 000 bytes, more than the blocks read ahead.
+    // 3 s at 48 kHz, 16 bits: 288 000 bytes, more than is read ahead.
     player->FileName = WriteTone(3.0, 48000);
-    ASSERT_GT(toneSamples.size() * 2, AudioFeed::kBlocks * AudioFeed::kBlockBytes);
+    ASSERT_GT(toneSamples.size() * 2, 48000 * 2 * AudioFeed::kReadAheadSeconds);
     player->Open();
     player->Play();
     ASSERT_TRUE(WaitUntil([&] { return Ended(); }, 15000ms));
-    player->Close();
-    const auto received = Received(raw);
+    const auto received = ReceivedOnceClosed();
     const std::size_t start = StartOf(received);
     ASSERT_LE(start + toneSamples.size(), received.size());
     EXPECT_TRUE(std::equal(toneSamples.begin(), toneSamples.end(), received.begin() + start));
@@ -149,10 +157,9 @@ TEST_F(Player, AReadErrorEndsTheSoundWhereReadingStopped)
     EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
     const std::uint32_t played = player->Position();
     EXPECT_GT(played, 0u);
-    EXPECT_LE(played, AudioFeed::kBlocks * AudioFeed::kBlockBytes);
-    player->Close();
+    EXPECT_LE(played, 48000 * 2 * AudioFeed::kReadAheadSeconds);
 
-    const auto received = Received(raw);
+    const auto received = ReceivedOnceClosed();
     const std::size_t start = StartOf(received);
     ASSERT_LE(start + played / 2, received.size());
     EXPECT_TRUE(std::equal(toneSamples.begin(), toneSamples.begin() + played / 2, received.begin() + start))
@@ -167,6 +174,96 @@ TEST_F(Player, TheAudioSubsystemEndsWithThePlayer)
     delete player;
     player = nullptr;
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(Player, EachPlayerStopsOnlyTheAudioItStarted)
+{
+    // SDL counts the starts of its audio: the first player going must not
+    // stop the sound of the second, and the last one going stops it.
+    auto* second = new MediaPlayer(&window, QRect(8, 410, 85, 30));
+    player->FileName = WriteTone(0.05);
+    player->Open();
+    second->FileName = WriteTone(0.5);
+    second->Open();
+    delete player;
+    player = nullptr;
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "still started for the second player";
+    second->Play();
+    EXPECT_TRUE(WaitUntil([&] { return second->Position() == second->Length(); })) << "the second plays on to its end";
+    delete second;
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST_F(Player, StartingTheAudioCatchesNoSignal)
+{
+    // SIGINT and SIGTERM stay the program's: SDL's audio, started by the
+    // first Open, would otherwise catch them wherever they have their
+    // default action, and turn them into a quit event of its own.
+    const int quitSignals[] = {SIGINT, SIGTERM};
+    for (int signal : quitSignals) {
+        struct sigaction action {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
+        ASSERT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal << " has its default action to begin with";
+    }
+    player->FileName = WriteTone(0.05);
+    player->Open();
+    ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    player->Play();
+    for (int signal : quitSignals) {
+        struct sigaction action {};
+        ASSERT_EQ(::sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << signal;
+    }
+}
+
+TEST_F(Player, FilesOfOneFormatPlayOnOneDevice)
+{
+    // Closing a file keeps the device: the next file of the same format plays
+    // on it at once. A device opened anew would have started the disk
+    // driver's file afresh, and the first sound would be gone from it.
+    player->FileName = WriteTone(0.25, 8000, "first.wav");
+    const std::vector<int> first = toneSamples;
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    player->Close();
+    player->FileName = WriteTone(0.5, 8000, "second.wav");
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+
+    const auto received = ReceivedOnceClosed();
+    const std::size_t start = StartOf(received);
+    ASSERT_LE(start + first.size(), received.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), received.begin() + start));
+    const std::size_t next = StartOf(received, start + first.size() + 1);
+    ASSERT_LE(next + toneSamples.size(), received.size()) << "the second sound follows on the same device";
+    EXPECT_TRUE(std::equal(toneSamples.begin(), toneSamples.end(), received.begin() + next));
+}
+
+TEST_F(Player, AFileOfAnotherFormatGetsADeviceOfItsOwn)
+{
+    player->FileName = WriteTone(0.25, 8000, "first.wav");
+    const std::vector<int> first = toneSamples;
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    // The next device writes where the environment says when it is opened.
+    const auto secondRaw = dir.Path("second.raw");
+    ::setenv("SDL_DISKAUDIOFILE", secondRaw.c_str(), 1);
+    player->FileName = WriteTone(0.25, 11025, "second.wav");
+    player->Open();
+    player->Play();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+
+    const auto received = ReceivedOnceClosed();
+    const std::size_t start = StartOf(received);
+    ASSERT_LE(start + first.size(), received.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), received.begin() + start)) << "the first device's sound";
+    const auto second = Received(secondRaw);
+    const std::size_t next = StartOf(second);
+    ASSERT_LE(next + toneSamples.size(), second.size());
+    EXPECT_TRUE(std::equal(toneSamples.begin(), toneSamples.end(), second.begin() + next)) << "at 11025 Hz";
 }
 
 TEST_F(Player, PauseTwiceResumes)
@@ -203,9 +300,8 @@ TEST_F(Player, PlayAfterTheEndStartsAgain)
     player->Play();
     EXPECT_LT(player->Position(), player->Length());
     ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
-    player->Close();
 
-    const auto received = Received(raw);
+    const auto received = ReceivedOnceClosed();
     const std::size_t first = StartOf(received);
     const std::size_t second = StartOf(received, first + toneSamples.size() + 1);
     ASSERT_LE(second + toneSamples.size(), received.size()) << "the tone was received twice";
@@ -223,10 +319,9 @@ TEST_F(Player, StopThenPlayStartsFromTheBeginning)
     EXPECT_EQ(player->CurrentMode(), MediaPlayer::Mode::Stopped);
     player->Play();
     ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
-    player->Close();
 
     // The whole tone, from its first sample, follows the part cut off by Stop.
-    const auto received = Received(raw);
+    const auto received = ReceivedOnceClosed();
     std::size_t start = StartOf(received);
     bool found = false;
     while (start + toneSamples.size() <= received.size() && !found) {

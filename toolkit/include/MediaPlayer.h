@@ -55,6 +55,11 @@ public:
     void OnClick(ClickEvent handler) { onClick_ = std::move(handler); }
     QToolButton* Button(MPBtnType button) const { return buttons_[button]; }
 
+protected:
+    /// The first time the player is shown, SDL2 starts loading on a thread of
+    /// its own: the first play does not wait for it, nor does the window.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void Clicked(MPBtnType button);
     void RequireOpen() const;

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""How long from a click on play to the first sample at a real sound server,
+at 8000, 11025 and 48000 Hz: a private PulseAudio server (tests/support/
+private_pulse.py) whose null sink's monitor is recorded as it plays.
+
+For each rate, the median and the largest of several runs of:
+  kalvo-render   from starting `kalvo-render ... --play` (it renders 0.5 s first)
+  first click    the window's player (tests/audio/player_click): a click on play
+                 that opens the file and plays it, in a fresh program
+  click again    a second click on play once the sound has ended (the player
+                 rewinds and plays the file it has open)
+
+    python3 bench/pulse_latency.py BUILD [OLD_BUILD] [--runs N]
+
+With OLD_BUILD (a build of an earlier version that has the same two programs)
+both are measured in the same run and printed side by side.
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from private_pulse import PrivatePulse  # noqa: E402
+
+RATES = (8000, 11025, 48000)
+TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
+SECONDS = "0.5"
+RECORD_LATENCY_MS = 10  # pieces of 10 ms from the monitor: the resolution of the figures
+
+
+def render_play(pulse, build, rate, folder):
+    """Milliseconds from starting kalvo-render --play to its first sample at the sink."""
+    render = os.path.join(build, "cli", "kalvo-render")
+    with pulse.recorder(RECORD_LATENCY_MS) as recording:
+        started = time.monotonic()
+        done = subprocess.run([render, *TONES, "-r", str(rate), "-d", SECONDS, "--play", "-q"],
+                              env=pulse.client_env(TMPDIR=folder), capture_output=True, timeout=60)
+        if done.returncode != 0:
+            raise RuntimeError(done.stderr.decode(errors="replace"))
+        heard = recording.first_sound_after(started)
+    return None if heard is None else 1000 * (heard - started)
+
+
+def player_clicks(pulse, build, rate, folder):
+    """Milliseconds from each of two clicks on play to its first sample at the sink."""
+    render = os.path.join(build, "cli", "kalvo-render")
+    player = os.path.join(build, "tests", "audio", "player_click")
+    path = os.path.join(folder, f"tone{rate}.wav")
+    subprocess.run([render, *TONES, "-r", str(rate), "-d", SECONDS, "-o", path], check=True, capture_output=True)
+    with pulse.recorder(RECORD_LATENCY_MS) as recording:
+        process = subprocess.Popen([player, path, "2"], env=pulse.client_env(), stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(process.stdout), daemon=True)
+        reader.start()
+        deadline = time.monotonic() + 60
+        while "ended\n" not in lines and process.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.02)
+        time.sleep(0.3)  # the last buffer on its way
+        process.stdin.close()
+        process.wait(30)
+        reader.join(10)
+        clicks = [float(line.split()[1]) for line in lines if line.startswith("click ")]
+        if process.returncode != 0 or len(clicks) != 2:
+            raise RuntimeError(process.stderr.read())
+        heard = [recording.first_sound_after(click) for click in clicks]
+    return [None if h is None else 1000 * (h - c) for h, c in zip(heard, clicks)]
+
+
+def summary(values):
+    found = [v for v in values if v is not None]
+    if not found:
+        return "nothing heard"
+    missing = f" ({len(values) - len(found)} unheard)" if len(found) < len(values) else ""
+    return f"{statistics.median(found):6.1f} / {max(found):6.1f}{missing}"
+
+
+def measure(pulse, builds, runs):
+    """figures[build name][rate][path]: the builds take turns run by run, so
+    that a change in the machine's load falls on all of them alike."""
+    figures = {name: {rate: {"kalvo-render": [], "first click": [], "click again": []} for rate in RATES}
+               for name, _ in builds}
+    with tempfile.TemporaryDirectory() as folder:
+        for rate in RATES:
+            for _, build in builds:
+                render_play(pulse, build, rate, folder)  # once unmeasured: the libraries into memory
+            for _ in range(runs):
+                for name, build in builds:
+                    into = figures[name][rate]
+                    into["kalvo-render"].append(render_play(pulse, build, rate, folder))
+                    first, again = player_clicks(pulse, build, rate, folder)
+                    into["first click"].append(first)
+                    into["click again"].append(again)
+    return figures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("old_build", nargs="?")
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+    builds = [("now", args.build)] + ([("before", args.old_build)] if args.old_build else [])
+    with PrivatePulse() as pulse:
+        results = measure(pulse, builds, args.runs)
+    print(f"Click on play to the first sample at the server, ms: median / largest of {args.runs} runs")
+    header = f"{'rate':>6}  {'path':<13}" + "".join(f"  {name:>22}" for name, _ in builds)
+    print(header)
+    for rate in RATES:
+        for path in ("kalvo-render", "first click", "click again"):
+            row = f"{rate:>6}  {path:<13}"
+            for name, _ in builds:
+                row += f"  {summary(results[name][rate][path]):>22}"
+            print(row)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,253 @@
+"""A PulseAudio server of the tests' own, and what its sink received.
+
+The server runs with its own runtime, state and home folders under a temporary
+folder, loads nothing but a native-protocol socket there and one null sink, and
+never looks at a user's session: clients reach it through PULSE_SERVER alone,
+with autospawn off. A null sink plays in real time by the system clock, and its
+monitor carries exactly what the sink mixed, so recording the monitor shows
+every sample a client handed over, and where silence took the place of a late
+one. The sink runs at 48 kHz mono 16-bit: a stream of that format reaches it
+without resampling, sample for sample.
+
+It runs as root too (PulseAudio warns that it is not meant to, and works).
+
+    with PrivatePulse() as pulse:
+        with pulse.recorder() as recording:
+            subprocess.run([...], env=pulse.client_env())
+            recording.wait_for_bytes(n)
+        recording.data   # the sink's samples, s16le
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SINK = "kalvo_test"
+RATE = 48000
+BYTES_PER_SAMPLE = 2
+
+
+def _null_sink_takes_norewinds():
+    """Whether this PulseAudio's null sink has norewinds (PulseAudio 15 on).
+
+    A sink that rewinds mixes a stream anew after its monitor has already passed on
+    the first mix, which would look like inserted sound in the recording."""
+    usage = subprocess.run(["pulseaudio", "--dump-modules", "-v"], capture_output=True, text=True).stdout
+    for block in usage.split("\n\n"):
+        if "Name: module-null-sink\n" in block + "\n":
+            return "norewinds=" in block
+    return False
+
+
+def _end_with_us():
+    """In a child before it runs: it gets SIGTERM when we end, however we end
+    (a test killed at its timeout leaves no server or recorder behind)."""
+    import ctypes
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def _wait_until(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.01)
+    raise TimeoutError(f"gave up after {seconds} s waiting for {what}")
+
+
+class PrivatePulse:
+    """A private PulseAudio daemon with one 48 kHz mono null sink."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="kalvo-pulse-")
+        self.runtime = os.path.join(self.folder, "runtime")
+        self.home = os.path.join(self.folder, "home")
+        for d in (self.runtime, self.home):
+            os.makedirs(d, mode=0o700)
+        self.socket = os.path.join(self.runtime, "native")
+        self.log = os.path.join(self.folder, "pulseaudio.log")
+        self.process = None
+        # Clients read this instead of ~/.config/pulse/client.conf: no autospawn of
+        # a server of the user's when ours is not there.
+        self.client_conf = os.path.join(self.folder, "client.conf")
+        with open(self.client_conf, "w") as f:
+            f.write("autospawn = no\n")
+
+    def _own_env(self):
+        """Folders of our own, so that neither the server nor a client touches the user's."""
+        return {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "PULSE_RUNTIME_PATH": self.runtime,
+            "PULSE_STATE_PATH": os.path.join(self.home, "state"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "PULSE_CLIENTCONFIG": self.client_conf,
+            "PULSE_SERVER": "unix:" + self.socket,
+            "LC_ALL": "C.UTF-8",
+        }
+
+    def start(self):
+        sink = f"module-null-sink sink_name={SINK} rate={RATE} channels=1 format=s16le"
+        if _null_sink_takes_norewinds():
+            sink += " norewinds=1"
+        script = os.path.join(self.folder, "server.pa")
+        with open(script, "w") as f:
+            f.write(f"load-module module-native-protocol-unix socket={self.socket} auth-anonymous=1\n")
+            f.write(f"load-module {sink}\n")
+            f.write(f"set-default-sink {SINK}\n")
+        log = open(self.log, "w")
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disallow-exit", "--log-target=stderr", "--log-level=notice"],
+            env=self._own_env(), stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
+            preexec_fn=_end_with_us)
+        log.close()
+
+        def ready():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"pulseaudio ended ({self.process.returncode}):\n{self.server_log()}")
+            return os.path.exists(self.socket) and subprocess.run(
+                ["pactl", "info"], env=self.client_env(), capture_output=True).returncode == 0
+        _wait_until(ready, 20, "the private PulseAudio server")
+        return self
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process = None
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def server_log(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+    def client_env(self, **extra):
+        """The environment of a client of this server; SDL is told to use it."""
+        env = dict(os.environ)
+        env.update(self._own_env())
+        env["SDL_AUDIODRIVER"] = "pulseaudio"
+        env.update(extra)
+        return env
+
+    def recorder(self, latency_ms=5):
+        return Recorder(self, latency_ms)
+
+
+class Recorder:
+    """What the null sink plays, read from its monitor as it comes, each piece
+    with the time it arrived (time.monotonic())."""
+
+    def __init__(self, pulse, latency_ms):
+        self.pulse = pulse
+        self.latency_ms = latency_ms
+        self.pieces = []  # (arrival time, bytes)
+        self._lock = threading.Lock()
+        self._size = 0
+        self.process = None
+        self.thread = None
+
+    def __enter__(self):
+        self.process = subprocess.Popen(
+            ["parec", "--raw", f"--device={SINK}.monitor", "--format=s16le", f"--rate={RATE}", "--channels=1",
+             f"--latency-msec={self.latency_ms}"],
+            env=self.pulse.client_env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+            preexec_fn=_end_with_us)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        # Recording has begun once the first piece of the sink's silence has come.
+        self.wait_for_bytes(1)
+        return self
+
+    def __exit__(self, *exc):
+        self.process.terminate()
+        self.process.wait(10)
+        self.thread.join(10)
+
+    def _read(self):
+        fd = self.process.stdout.fileno()
+        while True:
+            piece = os.read(fd, 65536)
+            if not piece:
+                return
+            with self._lock:
+                self.pieces.append((time.monotonic(), piece))
+                self._size += len(piece)
+
+    def size(self):
+        with self._lock:
+            return self._size
+
+    def wait_for_bytes(self, count, seconds=30):
+        def enough():
+            if self.process.poll() is not None and self.size() < count:
+                raise RuntimeError("parec ended: " + self.process.stderr.read().decode(errors="replace"))
+            return self.size() >= count
+        _wait_until(enough, seconds, f"{count} bytes from the sink's monitor")
+
+    @property
+    def data(self):
+        with self._lock:
+            return b"".join(piece for _, piece in self.pieces)
+
+    def first_sound_after(self, moment):
+        """When the sink played its first sample that is not silence after moment
+        (time.monotonic()), or None: the arrival of the piece that holds it, less
+        the time of the samples after it in that piece."""
+        with self._lock:
+            pieces = list(self.pieces)
+        for arrived, piece in pieces:
+            if arrived < moment or not piece.strip(b"\0"):
+                continue  # played before the moment, or silence throughout
+            samples = len(piece) // BYTES_PER_SAMPLE
+            for k in range(samples):
+                played = arrived - (samples - k) / RATE
+                if played >= moment and piece[2 * k:2 * k + 2] != b"\0\0":
+                    return played
+        return None
+
+
+class BusyCores:
+    """A busy loop on every core this process may use, for at most `seconds`:
+    each loop ends by itself then, even if nobody stops it.
+
+    On a desktop the sound server runs with a priority above ordinary work
+    (real-time or nice -11, given by rtkit), and so does SDL's audio thread
+    (nice -20 as root, or through rtkit). Root gets those here too, and the
+    loops run at nice 0 against them. A user without rtkit gets neither, so
+    the loops run 11 steps nicer instead: the same order between the sound
+    and the load as on that user's desktop."""
+
+    def __init__(self, seconds):
+        self.seconds = seconds
+        self.nice = 0 if os.geteuid() == 0 else 11
+        self.processes = []
+
+    def __enter__(self):
+        loop = f"import time\nend = time.monotonic() + {self.seconds}\nwhile time.monotonic() < end: pass\n"
+        for _ in range(len(os.sched_getaffinity(0))):
+            self.processes.append(subprocess.Popen([sys.executable, "-c", loop],
+                                                   preexec_fn=lambda: (_end_with_us(), os.nice(self.nice))))
+        return self
+
+    def __exit__(self, *exc):
+        for p in self.processes:
+            if p.poll() is None:
+                p.send_signal(signal.SIGTERM)
+            p.wait(10)
