@@ -21,6 +21,7 @@ if [ "${1:-}" = "--tests" ]; then
     python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
     locales                                  # a comma locale for the tests (built in the build tree)
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
+    pulseaudio pulseaudio-utils              # a private sound server whose sink is recorded (parec) while we play
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo
     groff-base                               # the manual pages formatted as man shows them
     lintian                                  # the Debian package checked as Debian checks packages
