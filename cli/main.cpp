@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AudioOutput.h"
@@ -166,39 +165,48 @@ void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* o
     }
 }
 
-int Play(const std::string& path)
-{
-    AudioOutput output;
+// What the end of a play tells the waiting thread. Declared before the output,
+// whose feeder thread calls back into it, so that the output goes first.
+struct PlayEnd {
     std::mutex mutex;
     std::condition_variable changed;
     bool ended = false;
+};
+
+int Play(AudioOutput& output, PlayEnd& end, const std::string& path)
+{
     AudioOutput::Failure failure;
-    const bool opened = output.Open(path, [&] {
+    const bool opened = output.Open(path, [&end] {
         {
-            std::lock_guard lock(mutex);
-            ended = true;
+            std::lock_guard lock(end.mutex);
+            end.ended = true;
         }
-        changed.notify_all();
+        end.changed.notify_all();
     }, failure);
     if (!opened) {
         Say("再生できませんでした: " + failure.what + (failure.detail.empty() ? "" : " 詳細: " + failure.detail));
         return kFailure;
     }
-    const double rate = output.Feed().Format().rate;
     output.SetPaused(false);
     {
-        std::unique_lock lock(mutex);
-        while (!changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended || interrupted.load(); })) {
+        std::unique_lock lock(end.mutex);
+        while (!end.changed.wait_for(lock, std::chrono::milliseconds(100),
+                                     [&] { return end.ended || interrupted.load(); })) {
         }
     }
-    // The device's last buffer (1024 frames) is still sounding when the feed has handed it over.
-    if (!interrupted) std::this_thread::sleep_for(std::chrono::duration<double>(1100.0 / std::max(rate, 1.0)));
+    // The last buffers are on their way to the speaker when the feed has
+    // handed them over; closing the device lets the server play them out.
+    if (!interrupted) output.Drain();
     output.Close();
     return interrupted ? kInterrupted : 0;
 }
 
 int Run(const RenderRequest& request)
 {
+    PlayEnd end;
+    AudioOutput output;
+    if (request.play) output.Preload();  // SDL2 loads while the sound renders
+
     SynSine set;
     if (set.AllocSynSine(request.rate, request.bits, request.duration, static_cast<std::uint16_t>(request.tones.size()),
                          true) != 0) {
@@ -248,7 +256,7 @@ int Run(const RenderRequest& request)
         // Standard output may be carrying the sound itself.
         PrintInfo(request, *info, toStandardOutput ? stderr : stdout);
     }
-    return request.play ? Play(path) : 0;
+    return request.play ? Play(output, end, path) : 0;
 }
 
 }  // namespace
