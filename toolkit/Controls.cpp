@@ -60,7 +60,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        auto* button = static_cast<QAbstractButton*>(watched);
+        // A button on its way out (its QWidget part clearing the focus) is no button any more.
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button == nullptr) return false;
         if (event->type() == QEvent::FocusIn) {
             current_ = button;
             Refresh();
