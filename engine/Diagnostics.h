@@ -1,12 +1,13 @@
-// The file writers' diagnostic line: one line on standard error, flushed at
-// once so that it is not lost if the program dies right after.
+// The engine's two kinds of diagnostic line, both handed to the sink that
+// EngineDiagnostics.h lets a program choose.
 #pragma once
 
-#include <cstdio>
+#include "EngineDiagnostics.h"
 
-inline void DiagnoseWrite(const char* line)
-{
-    std::fputs(line, stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
+/// A file writer's line (by default on standard error, flushed at once so
+/// that it is not lost if the program dies right after).
+void DiagnoseWrite(const char* line);
+
+/// A signal set operation's line, formatted as printf would (by default on
+/// standard output). The format has no line end; the sink adds it.
+[[gnu::format(printf, 1, 2)]] void DiagnoseSet(const char* format, ...);

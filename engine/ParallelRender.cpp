@@ -143,37 +143,44 @@ std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory)
 
 namespace {
 
-// Writes all of out at offset; false when the file took less.
-bool WriteAt(int fd, const unsigned char* out, std::size_t size, off_t offset)
+// Writes all of out at offset: 0, or the system's reason when the file took less.
+int WriteAt(int fd, const unsigned char* out, std::size_t size, off_t offset)
 {
     while (size > 0) {
         const ssize_t written = ::pwrite(fd, out, size, offset);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;  // a regular file that takes nothing and says nothing
         out += written;
         size -= static_cast<std::size_t>(written);
         offset += written;
     }
-    return true;
+    return 0;
 }
+
+// The reason a stdio call on the calling thread failed.
+int StreamError() { return errno != 0 ? errno : EIO; }
 
 // Into a regular file every thread writes the chunks it encoded at their own
 // places: no thread waits for another, nothing is handed over.
 WriteResult WriteSamplesAt(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
-                           std::uint16_t bytes, int fd, off_t start)
+                           std::uint16_t bytes, int fd, off_t start, int& systemError)
 {
     const std::uint64_t chunks = ChunkCount(job, memory);
     const auto threads = static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.blocks.size()));
     std::atomic<std::uint64_t> next{0};
     std::atomic<std::uint64_t> done{0};
     std::atomic<bool> failed{false};
+    std::atomic<int> failure{0};  // the first failing write's reason
     std::atomic<bool> canceled{false};
     auto work = [&](unsigned t) {
         unsigned char* out = memory.slots[t].get();
         for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
             const std::size_t size = EncodeChunk(job, memory, chunk, memory.blocks[t].get(), format, amp, bytes, out);
             const auto offset = static_cast<off_t>(start + chunk * memory.chunkSamples * bytes);
-            if (!WriteAt(fd, out, size, offset)) {
+            if (const int error = WriteAt(fd, out, size, offset); error != 0) {
+                int none = 0;
+                failure.compare_exchange_strong(none, error);
                 failed = true;
                 next = chunks;  // nothing more is written
                 return;
@@ -188,19 +195,24 @@ WriteResult WriteSamplesAt(const RenderJob& job, RenderMemory& memory, const Sam
     StartHelpers(threads, work, memory.helpers);
     work(0u);
     JoinAll(memory.helpers);
-    if (failed) return WriteResult::Failed;
+    if (failed) {
+        systemError = failure;
+        return WriteResult::Failed;
+    }
     return canceled ? WriteResult::Canceled : WriteResult::Written;
 }
 
 WriteResult WriteAllSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
-                            std::uint16_t bytes, std::FILE* stream);
+                            std::uint16_t bytes, std::FILE* stream, int& systemError);
 
 }  // namespace
 
 WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
-                         std::uint16_t bytes, std::FILE* stream)
+                         std::uint16_t bytes, std::FILE* stream, int* systemError)
 {
-    const WriteResult result = WriteAllSamples(job, memory, format, amp, bytes, stream);
+    int error = 0;
+    const WriteResult result = WriteAllSamples(job, memory, format, amp, bytes, stream, error);
+    if (systemError != nullptr) *systemError = error;
     // Everything is written: the last report can no longer cancel anything.
     if (result == WriteResult::Written && job.progress) job.progress(1.0);
     return result;
@@ -209,22 +221,27 @@ WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const Sampl
 namespace {
 
 WriteResult WriteAllSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
-                            std::uint16_t bytes, std::FILE* stream)
+                            std::uint16_t bytes, std::FILE* stream, int& systemError)
 {
     const std::uint64_t chunks = ChunkCount(job, memory);
     if (chunks == 0) return WriteResult::Written;
+    auto failed = [&systemError] {
+        systemError = StreamError();
+        return WriteResult::Failed;
+    };
     // What the stream holds (the header) goes out first; a regular file then
     // takes the samples by position, and the stream is left at their end.
-    if (std::fflush(stream) != 0) return WriteResult::Failed;
+    errno = 0;
+    if (std::fflush(stream) != 0) return failed();
     const int fd = ::fileno(stream);
     struct stat status {};
     const off_t start = ::ftello(stream);
     // A descriptor opened for appending would put every chunk at the end, whatever its place.
     const bool appending = fd >= 0 && (::fcntl(fd, F_GETFL) & O_APPEND) != 0;
     if (fd >= 0 && !appending && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && start >= 0) {
-        const WriteResult result = WriteSamplesAt(job, memory, format, amp, bytes, fd, start);
+        const WriteResult result = WriteSamplesAt(job, memory, format, amp, bytes, fd, start, systemError);
         const auto end = static_cast<off_t>(start + static_cast<std::uint64_t>(job.samples) * bytes);
-        if (result == WriteResult::Written && ::fseeko(stream, end, SEEK_SET) != 0) return WriteResult::Failed;
+        if (result == WriteResult::Written && ::fseeko(stream, end, SEEK_SET) != 0) return failed();
         return result;
     }
     // Workers encode chunks into a ring of slots; this thread writes them from
@@ -268,7 +285,8 @@ WriteResult WriteAllSamples(const RenderJob& job, RenderMemory& memory, const Sa
             unsigned char* out = memory.slots[0].get();
             const std::size_t size =
                 EncodeChunk(job, memory, chunk, memory.blocks[0].get(), format, amp, bytes, out);
-            if (std::fwrite(out, 1, size, stream) != size) return WriteResult::Failed;
+            errno = 0;
+            if (std::fwrite(out, 1, size, stream) != size) return failed();
             if (!GoOn(job, chunk + 1, chunks)) return WriteResult::Canceled;
         }
         return WriteResult::Written;
@@ -281,8 +299,9 @@ WriteResult WriteAllSamples(const RenderJob& job, RenderMemory& memory, const Sa
             changed.wait(lock, [&] { return filled[chunk % slots] != 0; });
             size = filled[chunk % slots];
         }
+        errno = 0;
         if (std::fwrite(memory.slots[chunk % slots].get(), 1, size, stream) != size) {
-            result = WriteResult::Failed;
+            result = failed();
         } else if (!GoOn(job, chunk + 1, chunks)) {
             result = WriteResult::Canceled;
         }

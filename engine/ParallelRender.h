@@ -58,9 +58,10 @@ enum class WriteResult { Written, Failed, Canceled };
 
 /// Writes the N samples, each B = bytes little-endian bytes of
 /// format.Quantize(amp, s(n)). After a failed write, or once the progress
-/// canceled, nothing more is written.
+/// canceled, nothing more is written; a failure's system reason (errno of the
+/// failing write, whichever thread made it) goes to systemError, if given.
 WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
-                         std::uint16_t bytes, std::FILE* stream);
+                         std::uint16_t bytes, std::FILE* stream, int* systemError = nullptr);
 
 /// The threads a render uses: one per core.
 unsigned RenderThreads();

@@ -35,8 +35,9 @@ std::string DirectoryOf(const std::string& path)
 }
 
 // Symbolic links are followed, so that the file a link names is written (or
-// created, for a dangling link) and the link itself stays a link. Empty when
-// the chain does not end (fopen would fail with ELOOP).
+// created, for a dangling link) and the link itself stays a link. Empty, with
+// errno set, when the chain does not end (fopen would fail with ELOOP) or a
+// link cannot be read.
 std::string FollowLinks(std::string path)
 {
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
@@ -44,10 +45,15 @@ std::string FollowLinks(std::string path)
         if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
         char target[PATH_MAX];
         const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
-        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return {};
+        if (length < 0) return {};
+        if (length == 0 || static_cast<std::size_t>(length) >= sizeof target) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
         const std::string next(target, static_cast<std::size_t>(length));
         path = next.front() == '/' ? next : DirectoryOf(path) + "/" + next;
     }
+    errno = ELOOP;
     return {};
 }
 
@@ -65,8 +71,8 @@ std::string RandomSuffix()
     return suffix;
 }
 
-// A new, exclusively created and locked file in directory; -1 when the
-// directory takes no new file. The mode is 0666 less the umask, applied by
+// A new, exclusively created and locked file in directory; -1, with errno
+// set, when the directory takes no new file. The mode is 0666 less the umask, applied by
 // the kernel as for any new file.
 int CreateTemporary(const std::string& directory, std::string& name)
 {
@@ -80,7 +86,9 @@ int CreateTemporary(const std::string& directory, std::string& name)
         }
         if (errno != EEXIST) break;
     }
+    const int error = errno;
     name.clear();
+    errno = error;
     return -1;
 }
 
@@ -157,17 +165,23 @@ ReplacingFile::OpenResult ReplacingFile::Open(const char* target, std::uint64_t 
     temporary_.clear();
     replacing_ = false;
     inPlace_ = false;
-    if (target == nullptr || *target == '\0') return OpenResult::CannotOpen;
+    error_ = 0;
+    // Each refusal keeps the system's reason, as fopen would have set errno.
+    auto refuse = [this](OpenResult result, int error) {
+        error_ = error;
+        return result;
+    };
+    if (target == nullptr || *target == '\0') return refuse(OpenResult::CannotOpen, ENOENT);
     target_ = FollowLinks(target);
-    if (target_.empty()) return OpenResult::CannotOpen;
+    if (target_.empty()) return refuse(OpenResult::CannotOpen, errno);
     const std::string directory = DirectoryOf(target_);
 
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) return OpenResult::CannotOpen;
+    if (!exists && errno != ENOENT) return refuse(OpenResult::CannotOpen, errno);
     if (exists && !S_ISREG(existing.st_mode)) {
         stream_ = std::fopen(target_.c_str(), "wb");
-        return stream_ != nullptr ? OpenResult::Opened : OpenResult::CannotOpen;
+        return stream_ != nullptr ? OpenResult::Opened : refuse(OpenResult::CannotOpen, errno);
     }
 
     // An existing file must be one this process may write, as for fopen; the
@@ -175,13 +189,13 @@ ReplacingFile::OpenResult ReplacingFile::Open(const char* target, std::uint64_t 
     Descriptor existingFd;
     if (exists) {
         existingFd.fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (existingFd.fd < 0) return OpenResult::CannotOpen;
+        if (existingFd.fd < 0) return refuse(OpenResult::CannotOpen, errno);
     }
 
     Descriptor fd(CreateTemporary(directory, temporary_));
     if (fd.fd < 0) {
         // The directory takes no new file; an existing file can still be rewritten.
-        if (!exists) return OpenResult::CannotOpen;
+        if (!exists) return refuse(OpenResult::CannotOpen, errno);
         return OpenInPlace(existingFd.Release(), finalSize);
     }
     if (exists) {
@@ -205,13 +219,14 @@ ReplacingFile::OpenResult ReplacingFile::Open(const char* target, std::uint64_t 
     if (IsNoSpace(reserved)) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
-        return OpenResult::NoSpace;
+        return refuse(OpenResult::NoSpace, reserved);
     }
     stream_ = ::fdopen(fd.fd, "wb");
     if (stream_ == nullptr) {
+        const int error = errno;
         ::unlink(temporary_.c_str());
         temporary_.clear();
-        return OpenResult::CannotOpen;
+        return refuse(OpenResult::CannotOpen, error);
     }
     fd.Release();  // the stream owns it now
     return OpenResult::Opened;
@@ -226,10 +241,12 @@ ReplacingFile::OpenResult ReplacingFile::OpenInPlace(int fd, std::uint64_t final
     const int reserved = finalSize > 0 ? ::posix_fallocate(fd, 0, static_cast<off_t>(finalSize)) : 0;
     if (IsNoSpace(reserved)) {
         ::close(fd);
+        error_ = reserved;
         return OpenResult::NoSpace;
     }
     stream_ = ::fdopen(fd, "wb");  // "w" on a descriptor does not truncate
     if (stream_ == nullptr) {
+        error_ = errno;
         ::close(fd);
         return OpenResult::CannotOpen;
     }
@@ -240,24 +257,31 @@ ReplacingFile::OpenResult ReplacingFile::OpenInPlace(int fd, std::uint64_t final
 bool ReplacingFile::Commit()
 {
     if (stream_ == nullptr) return false;
+    error_ = 0;
+    // The first failure's reason is the one the user is told.
+    auto succeeded = [this](bool done) {
+        if (!done && error_ == 0) error_ = errno != 0 ? errno : EIO;
+        return done;
+    };
     // A stream may have accepted bytes after an earlier failure; its error flag remembers.
     bool ok = std::ferror(stream_) == 0;
-    ok = std::fflush(stream_) == 0 && ok;
+    if (!ok) error_ = EIO;
+    ok = succeeded(std::fflush(stream_) == 0) && ok;
     const int fd = ::fileno(stream_);
     if (inPlace_ && ok) {
         // A file rewritten from its start loses the old bytes beyond the new end.
         const off_t end = ::ftello(stream_);
-        ok = end >= 0 && ::ftruncate(fd, end) == 0;
+        ok = succeeded(end >= 0 && ::ftruncate(fd, end) == 0);
     }
     // Before the new bytes take an existing file's place they must be on the
     // disk, or a crash could leave neither the old file nor the new one. A
     // brand-new file protects nothing that existed and is not synced.
-    if (replacing_) ok = ::fdatasync(fd) == 0 && ok;
-    ok = std::fclose(stream_) == 0 && ok;
+    if (replacing_) ok = succeeded(::fdatasync(fd) == 0) && ok;
+    ok = succeeded(std::fclose(stream_) == 0) && ok;
     stream_ = nullptr;
     inPlace_ = false;
     if (temporary_.empty()) return ok;
-    if (ok) ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (ok) ok = succeeded(::rename(temporary_.c_str(), target_.c_str()) == 0);
     if (!ok) {
         ::unlink(temporary_.c_str());
     } else if (replacing_) {

@@ -51,6 +51,9 @@ public:
     void Abandon();
     /// Whether the bytes go straight into the target (see above).
     bool WritesInPlace() const { return temporary_.empty() && stream_ != nullptr; }
+    /// The system's reason (an errno value) why the last Open or Commit
+    /// failed, for the user's message; 0 after a success.
+    int Error() const { return error_; }
 
     /// Whether name has the form of this class's hidden temporary files.
     static bool IsTemporaryName(std::string_view name) noexcept;
@@ -64,4 +67,5 @@ private:
     bool replacing_ = false;  // the temporary file will take an existing file's place
     bool inPlace_ = false;    // a regular file rewritten from its start: cut its old tail at the end
     off_t oldSize_ = 0;       // its size before the room for the new bytes was reserved
+    int error_ = 0;
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "Diagnostics.h"
+
 namespace {
 // The setters store only values that can be rendered: a non-finite value (an
 // infinity typed as 1e999 never reaches here, but a caller could pass one)
@@ -44,7 +46,7 @@ int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration,
 {
     if (reset) Reset();
     if (!CheckParam(fs, bits, duration, signalCount)) {
-        std::printf("SynSine::AllocSynSine:設定パラメータが不正です\n");
+        DiagnoseSet("SynSine::AllocSynSine:設定パラメータが不正です");
         return -4;
     }
     // Without a reset the arrays being replaced are released, so nothing leaks.
@@ -56,13 +58,13 @@ int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration,
 
     fSig = new (std::nothrow) double[signalCount];
     if (fSig == nullptr) {
-        std::printf("SynSine::AllocSynSine:fSig領域を確保できませんでした(%d)\n", static_cast<int>(signalCount));
+        DiagnoseSet("SynSine::AllocSynSine:fSig領域を確保できませんでした(%d)", static_cast<int>(signalCount));
         nSig = 0;
         return -1;
     }
     rSig = new (std::nothrow) double[signalCount];
     if (rSig == nullptr) {
-        std::printf("SynSine::AllocSynSine:rSig領域を確保できませんでした(%d)\n", static_cast<int>(signalCount));
+        DiagnoseSet("SynSine::AllocSynSine:rSig領域を確保できませんでした(%d)", static_cast<int>(signalCount));
         nSig = 0;
         delete[] fSig;
         fSig = nullptr;
@@ -70,7 +72,7 @@ int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration,
     }
     Mute = new (std::nothrow) std::uint8_t[signalCount];
     if (Mute == nullptr) {
-        std::printf("SynSine::AllocSynSine:Mute領域を確保できませんでした(%d)\n", static_cast<int>(signalCount));
+        DiagnoseSet("SynSine::AllocSynSine:Mute領域を確保できませんでした(%d)", static_cast<int>(signalCount));
         nSig = 0;
         delete[] fSig;
         delete[] rSig;
@@ -116,11 +118,11 @@ int SynSine::SetAmp(double amp)
 int SynSine::SetFrequency(std::uint16_t index, double frequency)
 {
     if (index >= nSig) {
-        std::printf("SynSine::SetFrequency:設定する信号の番号が不正です(%d)\n", static_cast<int>(index));
+        DiagnoseSet("SynSine::SetFrequency:設定する信号の番号が不正です(%d)", static_cast<int>(index));
         return -1;
     }
     if (!IsFiniteAtLeastZero(frequency)) {
-        std::printf("SynSine::SetFrequency:設定する周波数値が不正です(%lf)\n", frequency);
+        DiagnoseSet("SynSine::SetFrequency:設定する周波数値が不正です(%lf)", frequency);
         return -2;
     }
     fSig[index] = frequency;
@@ -130,11 +132,11 @@ int SynSine::SetFrequency(std::uint16_t index, double frequency)
 int SynSine::SetAmplitude(std::uint16_t index, double ratio)
 {
     if (index >= nSig) {
-        std::printf("SynSine::SetAmplitude:設定する信号の番号が不正です(%d)\n", static_cast<int>(index));
+        DiagnoseSet("SynSine::SetAmplitude:設定する信号の番号が不正です(%d)", static_cast<int>(index));
         return -1;
     }
     if (!IsFiniteAtLeastZero(ratio)) {
-        std::printf("SynSine::SetAmplitude:設定する振幅値が不正です(%lf)\n", ratio);
+        DiagnoseSet("SynSine::SetAmplitude:設定する振幅値が不正です(%lf)", ratio);
         return -2;
     }
     rSig[index] = ratio;

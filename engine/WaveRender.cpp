@@ -1,5 +1,6 @@
 // Rendering a signal set into a complete mono PCM WAVE file.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -44,7 +45,31 @@ int SynSine::WritetoWAVEFile(const char* fileName, const RenderProgress& progres
 
 int SynSine::WritetoWAVEFile(const char* fileName, const RenderStyle& style) const
 {
-    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &style.progress, style.fadeSeconds});
+    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &style.progress, style.fadeSeconds,
+                                       style.normalize, style.systemError});
+}
+
+int SynSine::SumPeak(double& peak, const RenderProgress& progress) const
+{
+    if (!IsValid() || !SizeFitsWave() || !SoundingSumIsFinite()) return -1;
+    try {
+        std::vector<std::uint16_t> sounding;
+        for (std::uint16_t i = 0; i < nSig; ++i) {
+            if (GetMute(i) == 0) sounding.push_back(i);
+        }
+        SinePlanTables tables(sounding.size(), static_cast<double>(fSamp));
+        for (std::size_t m = 0; m < sounding.size(); ++m) tables.Set(m, fSig[sounding[m]], rSig[sounding[m]]);
+        RenderMemory memory(RenderThreads(), BytesPerSample());
+        // The renderer's kernel and pass: the peak is that of the very samples it writes.
+        RenderJob job{tables.Plan(), *KernelFor(BestSineKernel()), SampleCount(), {}};
+        if (progress) job.progress = progress;
+        const std::optional<double> found = FindPeak(job, memory);
+        if (!found) return kCanceled;
+        peak = *found;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -2;
+    }
 }
 
 int SynSine::WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
@@ -57,6 +82,8 @@ int SynSine::WritetoWAVEFileReference(const char* fileName) const { return Rende
 
 int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
 {
+    int* systemError = fast ? fast->systemError : nullptr;
+    if (systemError != nullptr) *systemError = 0;
     if (!IsValid() || !SizeFitsWave() || !SoundingSumIsFinite()) {
         DiagnoseWrite("SynSine::WritetoWAVE:設定された合成情報が不正です");
         return -1;
@@ -69,6 +96,7 @@ int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
         return RenderInto(fileName, fast);
     } catch (const std::bad_alloc&) {
         DiagnoseWrite("SynSine::WritetoWAVE:Map領域を確保できませんでした");
+        if (systemError != nullptr) *systemError = ENOMEM;
         return -2;
     }
 }
@@ -78,13 +106,17 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
     // A kernel this machine cannot run is refused like a set that cannot be
     // rendered, before anything is opened: its instructions would end the
     // program, and a direct kernel without SLEEF would have no sine to call.
+    // A failure's line for whoever reads the diagnostics, and its system
+    // reason for a caller that words its own message.
+    auto fail = [&fast](int code, const char* line, int error) {
+        DiagnoseWrite(line);
+        if (fast && fast->systemError != nullptr) *fast->systemError = error;
+        return code;
+    };
     std::optional<KernelFunctions> kernel;
     if (fast) {
         kernel = KernelFor(fast->kernel);
-        if (!kernel) {
-            DiagnoseWrite("SynSine::WritetoWAVE:この計算機では選ばれた計算方式を使えません");
-            return -1;
-        }
+        if (!kernel) return fail(-1, "SynSine::WritetoWAVE:この計算機では選ばれた計算方式を使えません", 0);
     }
     std::uint16_t soundingCount = 0;
     for (std::uint16_t i = 0; i < nSig; ++i) {
@@ -93,10 +125,7 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
     std::unique_ptr<std::uint16_t[]> Map;
     if (soundingCount > 0) {
         Map.reset(new (std::nothrow) std::uint16_t[soundingCount]);
-        if (!Map) {
-            DiagnoseWrite("SynSine::WritetoWAVE:Map領域を確保できませんでした");
-            return -2;
-        }
+        if (!Map) return fail(-2, "SynSine::WritetoWAVE:Map領域を確保できませんでした", ENOMEM);
         std::uint16_t m = 0;
         for (std::uint16_t i = 0; i < nSig; ++i) {
             if (GetMute(i) == 0) Map[m++] = i;
@@ -117,40 +146,48 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
     case ReplacingFile::OpenResult::Opened:
         break;
     case ReplacingFile::OpenResult::CannotOpen:
-        DiagnoseWrite("SynSine::WritetoWAVE:出力ファイルを開けませんでした");
-        return -3;
+        return fail(-3, "SynSine::WritetoWAVE:出力ファイルを開けませんでした", file.Error());
     case ReplacingFile::OpenResult::NoSpace:
         // The samples could not be written: found before rendering them.
-        DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
-        return -5;
+        return fail(-5, "SynSine::WritetoWAVE:データ出力に失敗しました", file.Error());
     }
+    // The header goes into the stream's buffer; a failure to take it is the
+    // stream's, with the reason the system gave.
+    auto headerFailed = [&] {
+        const int error = errno != 0 ? errno : EIO;
+        file.Abandon();
+        return fail(-4, "SynSine::WritetoWAVE:ヘッダ出力に失敗しました", error);
+    };
     bool written = true;
+    int writeError = 0;
     if (fast) {
         // The kernels take the sounding signals in Map order.
         for (std::uint16_t m = 0; m < soundingCount; ++m) tables->Set(m, fSig[Map[m]], rSig[Map[m]]);
         const RenderProgress* progress = fast->progress != nullptr && *fast->progress ? fast->progress : nullptr;
         RenderJob job{tables->Plan(), *kernel, N, {}, FadeSamples(fast->fadeSeconds, fSamp, N)};
-        // Pass 1 is the first half of the work, pass 2 the second.
-        if (progress != nullptr) job.progress = [progress](double done) { return (*progress)(done / 2.0); };
-        const std::optional<double> peak = FindPeak(job, *memory);
-        if (!peak) return kCanceled;  // nothing was written yet; the file is abandoned
+        // Pass 1 is the first half of the work, pass 2 the second; at a fixed
+        // scale there is no pass 1 (a sum of 1 is full scale).
+        std::optional<double> peak = 1.0;
+        if (fast->normalize) {
+            if (progress != nullptr) job.progress = [progress](double done) { return (*progress)(done / 2.0); };
+            peak = FindPeak(job, *memory);
+            if (!peak) return kCanceled;  // nothing was written yet; the file is abandoned
+        }
         // The header goes out only now, so that a render canceled in pass 1 has
         // not touched even a file that is rewritten in place.
-        if (WriteWAVEHeader(file.Stream()) < 0) {
-            DiagnoseWrite("SynSine::WritetoWAVE:ヘッダ出力に失敗しました");
-            file.Abandon();
-            return -4;
-        }
+        errno = 0;
+        if (WriteWAVEHeader(file.Stream()) < 0) return headerFailed();
         if (progress != nullptr) {
             // A file rewritten in place has lost its old bytes once pass 2
             // writes: it is finished rather than left half old, half new.
             const bool cancelable = !file.WritesInPlace();
-            job.progress = [progress, cancelable](double done) {
-                return (*progress)(0.5 + done / 2.0) || !cancelable;
+            const double start = fast->normalize ? 0.5 : 0.0;
+            job.progress = [progress, cancelable, start](double done) {
+                return (*progress)(start + done * (1.0 - start)) || !cancelable;
             };
         }
         const SampleFormat format = SampleFormat::ForBits(nBit, *peak);
-        switch (WriteSamples(job, *memory, format, Amp, B, file.Stream())) {
+        switch (WriteSamples(job, *memory, format, Amp, B, file.Stream(), &writeError)) {
         case WriteResult::Written:
             break;
         case WriteResult::Failed:
@@ -160,11 +197,8 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
             return kCanceled;
         }
     } else {
-        if (WriteWAVEHeader(file.Stream()) < 0) {
-            DiagnoseWrite("SynSine::WritetoWAVE:ヘッダ出力に失敗しました");
-            file.Abandon();
-            return -4;
-        }
+        errno = 0;
+        if (WriteWAVEHeader(file.Stream()) < 0) return headerFailed();
         // s(n) from n alone, by the same operations in both passes, so that the
         // loudest sample of pass 2 meets full scale exactly as pass 1 found it.
         const double sampleRate = static_cast<double>(fSamp);
@@ -184,18 +218,16 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
             if (magnitude > peak) peak = magnitude;
         }
         const SampleFormat format = SampleFormat::ForBits(nBit, peak);
+        errno = 0;
         for (std::uint32_t n = 0; n < N && written; ++n) {
             written = WriteInt(format.Quantize(Amp, sample(n)), B, file.Stream()) == B;
         }
+        if (!written) writeError = errno != 0 ? errno : EIO;
     }
     if (!written) {
-        DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
         file.Abandon();
-        return -5;
+        return fail(-5, "SynSine::WritetoWAVE:データ出力に失敗しました", writeError);
     }
-    if (!file.Commit()) {
-        DiagnoseWrite("SynSine::WritetoWAVE:データ出力に失敗しました");
-        return -5;
-    }
+    if (!file.Commit()) return fail(-5, "SynSine::WritetoWAVE:データ出力に失敗しました", file.Error());
     return 0;
 }

@@ -22,6 +22,16 @@ struct RenderStyle {
     /// a click: the first and the last sample are the zero level. 0: none.
     double fadeSeconds = 0.0;
     RenderProgress progress;
+    /// Whether the sum is normalized so that its peak meets full scale (the
+    /// window's sound), or kept at a fixed scale where a sum of 1 is full
+    /// scale, so that each signal's ratio is its own peak. At the fixed scale
+    /// nothing is searched before writing, and samples beyond full scale are
+    /// clipped: SumPeak tells beforehand whether any would be.
+    bool normalize = true;
+    /// Where a failed render puts the system's reason, an errno value (the
+    /// failing open, write or close; ENOMEM for memory), or 0 when the failure
+    /// had none (a set that cannot be rendered); nowhere when null.
+    int* systemError = nullptr;
 };
 
 class SynSine {
@@ -82,8 +92,14 @@ public:
     /// finished once its rewriting has begun.)
     int WritetoWAVEFile(const char* fileName, const RenderProgress& progress) const;
     static constexpr int kCanceled = -6;
-    /// The same in a style of its own (a fade, progress).
+    /// The same in a style of its own (a fade, progress, a fixed scale, the failure's reason).
     int WritetoWAVEFile(const char* fileName, const RenderStyle& style) const;
+    /// The largest magnitude of the unscaled sum of the sounding signals
+    /// (before Amp, the normalization and any fade) over all N samples,
+    /// exactly as the render's first pass finds it: 0, -1 for an invalid set,
+    /// -2 without memory, kCanceled when the progress canceled it. Nothing is
+    /// written on the standard streams.
+    int SumPeak(double& peak, const RenderProgress& progress = {}) const;
     /// The same with a chosen kernel and number of threads. A kernel this
     /// machine cannot run (its instruction set missing, or SLEEF for a direct
     /// kernel) gives -1, with a diagnostic and before any file is opened.
@@ -120,6 +136,8 @@ private:
         unsigned threads;
         const RenderProgress* progress;  // none when empty
         double fadeSeconds;
+        bool normalize = true;
+        int* systemError = nullptr;
     };
     int Render(const char* fileName, std::optional<FastRender> fast) const;
     int RenderInto(const char* fileName, std::optional<FastRender> fast) const;
