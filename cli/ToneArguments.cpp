@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "Escaped.h"
 #include "LevelUnits.h"
 #include "PnOcttoFreq.h"
 
@@ -15,7 +16,7 @@ using namespace level_units;
 
 UsageError Usage(const std::string& what, const std::string& argument, const std::string& hint = {})
 {
-    return {what + ": '" + argument + "'" + (hint.empty() ? "" : "（" + hint + "）")};
+    return {what + ": '" + Escaped(argument) + "'" + (hint.empty() ? "" : "（" + hint + "）")};
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
@@ -165,6 +166,18 @@ std::optional<double> Duration(const std::string& text)
 
 }  // namespace
 
+bool IsWaveName(std::string_view name)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    // A leading dot hides a file; it does not start an extension.
+    const std::size_t dot = last.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return true;
+    const std::string_view extension = last.substr(dot);
+    return (extension.size() == 4 && EndsWithNoCase(extension, ".wav")) ||
+           (extension.size() == 5 && EndsWithNoCase(extension, ".wave"));
+}
+
 std::optional<double> NoteFrequency(const std::string& text, bool just)
 {
     // The panel's spelling: letter, sharp/natural/flat, octave 0 to 8.
@@ -195,7 +208,16 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     bool just = false;
     std::string durationText = "0.5";
 
+    bool optionsEnded = false;  // after "--" every argument is a tone
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (optionsEnded) {
+            toneTexts.push_back(args[i]);
+            continue;
+        }
+        if (args[i] == "--") {
+            optionsEnded = true;
+            continue;
+        }
         std::string option = args[i];
         std::optional<std::string> attached;  // --name=value
         if (option.rfind("--", 0) == 0 && option.find('=') != std::string::npos) {
@@ -204,7 +226,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         }
         auto value = [&]() -> std::string {
             if (attached) return *attached;
-            if (i + 1 >= args.size()) throw UsageError{"オプション " + option + " に値がありません"};
+            if (i + 1 >= args.size()) throw UsageError{"オプション " + Escaped(option) + " に値がありません"};
             return args[++i];
         };
         auto flag = [&] {
@@ -242,6 +264,9 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         } else if (option == "-o" || option == "--output") {
             request.output = value();
             if (request.output.empty()) throw Usage("出力ファイル名が空です", request.output);
+            if (!IsWaveName(request.output)) {
+                throw Usage("書き出せるのは WAVE ファイルだけです", request.output, ".wav か .wave、または拡張子なし");
+            }
         } else if (option == "--play") {
             flag();
             request.play = true;
@@ -289,9 +314,9 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
                             : "周波数が不正です",
                         text, "例: 440、440.5Hz、0.44kHz、A4、C#5、Bb3");
         }
-        if (!(frequency->effective > 0.0) || !(frequency->effective < nyquist)) {
-            throw Usage("周波数がサンプリング周波数の半分以上か 0 です", text, limit);
-        }
+        // The window takes a frequency to 0.001 Hz: anything less is 0, no tone.
+        if (!(frequency->effective > 0.0)) throw Usage("周波数が 0 以下です", text, "0.001 Hz 以上");
+        if (!(frequency->effective < nyquist)) throw Usage("周波数がサンプリング周波数の半分以上です", text, limit);
         Tone tone{frequency->effective, 1.0};
         if (colon != std::string::npos) {
             const std::optional<double> ratio = Level(text.substr(colon + 1));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct Tone {
@@ -38,7 +39,13 @@ struct UsageError {
 /// every command has its window equivalent.
 inline constexpr std::size_t kMaxTones = 20;
 
-/// Reads the arguments after the program's name. Throws UsageError.
+/// Whether name is one for the files this program writes: its last part ends
+/// in .wav or .wave (in any case) or has no extension (as /dev/null, or a
+/// name a script chose). Any other extension promises a format it would not get.
+bool IsWaveName(std::string_view name);
+
+/// Reads the arguments after the program's name; "--" ends the options.
+/// Throws UsageError.
 RenderRequest ParseArguments(const std::vector<std::string>& args);
 
 /// The frequency of a note spelled as the scale panel offers it (letter A-G,

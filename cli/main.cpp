@@ -1,20 +1,30 @@
 // kalvo-render: the window's tones from a command line. Renders with the same
 // engine as the window into a file, standard output or the audio device.
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "AudioOutput.h"
+#include "EngineDiagnostics.h"
+#include "Escaped.h"
+#include "ProcessEnd.h"
+#include "QuietAlsa.h"
 #include "SoundInfo.h"
 #include "SynSine.h"
 #include "ToneArguments.h"
@@ -28,10 +38,14 @@ namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kFailure = 1;
-constexpr int kInterrupted = 130;
+// Run's results besides an exit status: the program then ends by the signal,
+// once everything is cleaned up.
+constexpr int kInterrupted = -1;
+constexpr int kBrokenPipe = -2;
 
-std::atomic<bool> interrupted{false};
-extern "C" void OnInterrupt(int) { interrupted = true; }
+std::atomic<bool>& interrupted = EndingRequested();
+// How often a wait that a signal might not interrupt looks at the flag.
+constexpr int kSignalLookMs = 100;
 
 const char kHelp[] =
     "使い方: kalvo-render [オプション] 信号... \n"
@@ -46,7 +60,7 @@ const char kHelp[] =
     "  -b, --bits 8|16        量子化ビット数 (既定 16)\n"
     "  -d, --duration T       継続時間: 2、2s、500ms (既定 0.5)\n"
     "  -a, --amplitude A      全体の振幅: 0.8、80%、-2dB (既定 0.8)\n"
-    "  -o, --output FILE      書き出すファイル。- なら標準出力へ\n"
+    "  -o, --output FILE      書き出すファイル (.wav)。- なら標準出力へ\n"
     "      --play             再生する\n"
     "      --fade MS          始めと終わりを MS ミリ秒のコサインでフェードする\n"
     "      --harmonics N      最初の信号の 2 倍から N 倍までを加える (サンプリング周波数の半分未満)\n"
@@ -55,10 +69,15 @@ const char kHelp[] =
     "  -q, --quiet            エラーのほかは何も表示しない\n"
     "  -h, --help             この説明を表示する\n"
     "      --version          版を表示する\n"
+    "  --                     以降の引数をすべて信号として読む\n"
     "\n"
-    "終了コード: 0 成功、1 書き出しか再生の失敗、2 引数の誤り\n";
+    "終了コード: 0 成功、1 書き出しか再生の失敗、2 引数の誤り、\n"
+    "128 + シグナル番号 シグナルで中断 (Ctrl+C なら 130、閉じたパイプなら 141)\n";
 
 void Say(const std::string& line) { std::fprintf(stderr, "kalvo-render: %s\n", line.c_str()); }
+
+// The system's reason for a failure, as the C library words it.
+std::string Reason(int error) { return error != 0 ? std::strerror(error) : std::string(); }
 
 // A bar on standard error for renders that take more than a second, when
 // someone is watching the terminal; nothing in pipes and logs.
@@ -106,12 +125,14 @@ public:
     TemporaryWave()
     {
         const char* folder = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/kalvo-render-XXXXXX.wav";
+        folder_ = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+        std::string pattern = folder_ + "/kalvo-render-XXXXXX.wav";
         const int fd = ::mkstemps(pattern.data(), 4);
         if (fd >= 0) {
             ::close(fd);
             path_ = pattern;
+        } else {
+            error_ = errno;
         }
     }
     ~TemporaryWave()
@@ -120,26 +141,127 @@ public:
     }
     TemporaryWave(const TemporaryWave&) = delete;
     TemporaryWave& operator=(const TemporaryWave&) = delete;
+    /// Empty when no file could be made (Error says why).
     const std::string& Path() const { return path_; }
+    const std::string& Folder() const { return folder_; }
+    int Error() const { return error_; }
 
 private:
+    std::string folder_;
     std::string path_;
+    int error_ = 0;
 };
 
-bool CopyToStandardOutput(const std::string& path)
-{
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return false;
-    std::vector<char> buffer(256 * 1024);
-    bool ok = true;
-    for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (got > 0 && std::fwrite(buffer.data(), 1, got, stdout) != got) ok = false;
-        if (!ok || got < buffer.size()) break;
+// Where a sound goes that is not written as a file of its own: standard
+// output, or a device or pipe named by -o. It receives the sound only once
+// the render is complete, so that a failed or interrupted render sends
+// nothing, and the figures of --info come from the complete file.
+class Stream {
+public:
+    Stream() = default;
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+    ~Stream()
+    {
+        if (owned_) ::close(fd_);
     }
-    ok = ok && std::ferror(in) == 0;
-    std::fclose(in);
-    return std::fflush(stdout) == 0 && ok;
+    /// Standard output.
+    void UseStandardOutput() { fd_ = STDOUT_FILENO; }
+    /// Opens name if it is a device or a pipe: 0, or the system's reason
+    /// (EINTR when a signal asked the program to end); Open() stays false for
+    /// anything else, which is written as a file.
+    int OpenIfNotFile(const std::string& name)
+    {
+        struct stat status {};
+        if (::stat(name.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return 0;
+        // A FIFO takes no writer before it has a reader (ENXIO without
+        // waiting): wait for one, looking at the signals in between.
+        for (;;) {
+            fd_ = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+            if (fd_ >= 0 || errno != ENXIO) break;
+            if (interrupted) return EINTR;
+            ::poll(nullptr, 0, kSignalLookMs);
+        }
+        if (fd_ < 0) return errno;
+        owned_ = true;
+        // The writes block again, as everywhere else; CopyFile waits with poll.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        return 0;
+    }
+    bool Open() const { return fd_ >= 0; }
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    bool owned_ = false;
+};
+
+// Waits until fd takes bytes: 0, or EINTR when a signal asked the program to
+// end, or the system's reason. A signal that comes just before a blocking
+// write would be missed, so the wait looks at the flag every few tenths.
+int WaitWritable(int fd)
+{
+    for (;;) {
+        if (interrupted) return EINTR;
+        pollfd wanted{fd, POLLOUT, 0};
+        const int ready = ::poll(&wanted, 1, kSignalLookMs);
+        if (ready > 0) return 0;  // an error or a hang-up too: the write then tells which
+        if (ready < 0 && errno != EINTR) return errno;
+    }
+}
+
+// Copies the file at path into fd: 0, or the system's reason for the failing
+// read or write (EINTR when a signal asked the program to end).
+int CopyFile(const std::string& path, int fd)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    // A pipe that is ready takes PIPE_BUF bytes without blocking; files and
+    // devices take large writes.
+    struct stat status {};
+    const bool pipe = ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+    const std::size_t step = pipe ? PIPE_BUF : 256 * 1024;
+    std::vector<char> buffer(256 * 1024);
+    int error = 0;
+    while (error == 0) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        for (ssize_t done = 0; done < got && error == 0;) {
+            error = WaitWritable(fd);
+            if (error != 0) break;
+            const ssize_t put =
+                ::write(fd, buffer.data() + done, std::min<std::size_t>(step, static_cast<std::size_t>(got - done)));
+            if (put < 0 && errno != EINTR) error = errno;
+            if (put > 0) done += put;
+        }
+    }
+    ::close(in);
+    return error;
+}
+
+// Whether descriptor fd and standard output are the same file: the figures
+// of --info must then not go into the sound.
+bool IsStandardOutput(int fd)
+{
+    struct stat a {}, b {};
+    return ::fstat(fd, &a) == 0 && ::fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool NamesStandardOutput(const std::string& name)
+{
+    struct stat a {}, b {};
+    return ::stat(name.c_str(), &a) == 0 && ::fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// One line for a failed render: what failed, where, and the system's reason.
+std::string WriteFailureLine(int code, const std::string& name, int error)
+{
+    std::string line = "'" + Escaped(name) + "' に書き出せませんでした: " + WriteFailureMessage(code);
+    if (error != 0) line += ": " + Reason(error);
+    return line;
 }
 
 void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* out)
@@ -205,7 +327,11 @@ int Run(const RenderRequest& request)
 {
     PlayEnd end;
     AudioOutput output;
-    if (request.play) output.Preload();  // SDL2 loads while the sound renders
+    if (request.play) {
+        // alsa-lib's own lines would come before the program's one line.
+        QuietAlsa();
+        output.Preload();  // SDL2 loads while the sound renders
+    }
 
     SynSine set;
     if (set.AllocSynSine(request.rate, request.bits, request.duration, static_cast<std::uint16_t>(request.tones.size()),
@@ -219,14 +345,30 @@ int Run(const RenderRequest& request)
         set.SetAmplitude(k, request.tones[k].ratio);
     }
 
-    // Standard output and a play alone go through a temporary file: a failed
-    // render sends nothing down the pipe, and the player streams from a file.
-    const bool toStandardOutput = request.output == "-";
+    // Standard output, devices and pipes take the sound through a temporary
+    // file, and so does a play alone (the player streams from a file).
+    Stream stream;
+    if (request.output == "-") {
+        stream.UseStandardOutput();
+    } else if (!request.output.empty()) {
+        if (const int error = stream.OpenIfNotFile(request.output); error != 0) {
+            if (interrupted) return kInterrupted;
+            Say("'" + Escaped(request.output) + "' に書き出せませんでした: " + Reason(error));
+            return kFailure;
+        }
+    }
+    const std::string streamName = request.output == "-" ? std::string("標準出力") : "'" + Escaped(request.output) + "' ";
+    if (stream.Open() && ::isatty(stream.Descriptor()) == 1) {
+        // As compressors do: binary bytes would only disturb the terminal.
+        Say(streamName + "は端末です。WAVE ファイルは端末に書き出しません（リダイレクトするか -o ファイル名 を指定）");
+        return kFailure;
+    }
     std::optional<TemporaryWave> temporary;
-    if (toStandardOutput || request.output.empty()) {
+    if (stream.Open() || request.output.empty()) {
         temporary.emplace();
         if (temporary->Path().empty()) {
-            Say("一時ファイルを作成できませんでした");
+            Say("一時ファイルを作成できませんでした: '" + Escaped(temporary->Folder()) + "': " +
+                Reason(temporary->Error()));
             return kFailure;
         }
     }
@@ -236,25 +378,33 @@ int Run(const RenderRequest& request)
     RenderStyle style;
     style.fadeSeconds = request.fadeSeconds;
     style.progress = [&bar](double done) { return bar.Report(done); };
+    int systemError = 0;
+    style.systemError = &systemError;
     const int code = set.WritetoWAVEFile(path.c_str(), style);
     if (code == SynSine::kCanceled) return kInterrupted;
     if (code < 0) {
-        const std::string name = toStandardOutput ? std::string("-") : path;
-        Say("'" + name + "' に書き出せませんでした: " + WriteFailureMessage(code));
+        if (systemError == EPIPE) return kBrokenPipe;
+        Say(WriteFailureLine(code, path, systemError));
         return kFailure;
     }
-    if (toStandardOutput && !CopyToStandardOutput(path)) {
-        Say("標準出力に書き出せませんでした");
-        return kFailure;
+    if (stream.Open()) {
+        if (const int error = CopyFile(path, stream.Descriptor()); error != 0) {
+            if (error == EPIPE) return kBrokenPipe;
+            if (interrupted) return kInterrupted;
+            Say(streamName + "に書き出せませんでした: " + Reason(error));
+            return kFailure;
+        }
     }
     if (request.info && !request.quiet) {
         const std::optional<SoundInfo> info = MeasureWaveFile(path);
         if (!info) {
-            Say("書き出したファイルを読めませんでした: " + path);
+            Say("書き出したファイルを読めませんでした: " + Escaped(path));
             return kFailure;
         }
         // Standard output may be carrying the sound itself.
-        PrintInfo(request, *info, toStandardOutput ? stderr : stdout);
+        const bool soundOnStandardOutput = stream.Open() ? IsStandardOutput(stream.Descriptor())
+                                                         : NamesStandardOutput(request.output);
+        PrintInfo(request, *info, soundOnStandardOutput ? stderr : stdout);
     }
     return request.play ? Play(output, end, path) : 0;
 }
@@ -263,10 +413,11 @@ int Run(const RenderRequest& request)
 
 int main(int argc, char** argv)
 {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    GuardStandardDescriptors();
+    CatchEndingSignals();
+    // The program words its own messages; the engine's lines would repeat
+    // them with internal names, or land in the sound on standard output.
+    SetDiagnosticSink(DiscardDiagnostic);
 
     RenderRequest request;
     try {
@@ -275,15 +426,26 @@ int main(int argc, char** argv)
         Say(error.message);
         return kUsageError;
     }
+    int status = 0;
     switch (request.action) {
     case RenderRequest::Action::Help:
         std::fputs(kHelp, stdout);
-        return 0;
+        break;
     case RenderRequest::Action::Version:
         std::printf("kalvo-render %s\n", KALVO_VERSION);
-        return 0;
+        break;
     case RenderRequest::Action::Render:
+        status = Run(request);
         break;
     }
-    return Run(request);
+    // Everything of ours is cleaned up by now: a signal may end the program.
+    if (status == kInterrupted || interrupted) EndBySignal(EndingSignal() != 0 ? EndingSignal() : SIGINT);
+    if (status == kBrokenPipe) EndBySignal(SIGPIPE);
+    // What went to standard output must have arrived, or the status says so.
+    if (const int error = CloseStandardOutput(); error != 0) {
+        if (error == EPIPE) EndBySignal(SIGPIPE);
+        Say("標準出力に書き出せませんでした: " + Reason(error));
+        if (status == 0) status = kFailure;
+    }
+    return status;
 }

@@ -2,10 +2,12 @@
 """kalvo-render from the outside, as a script uses it: exit codes and messages
 for bad input, a failed write that keeps the old file, the fade's envelope,
 --info against the file read back here, standard output into a pipe, and
---play on SDL's disk driver.
+--play on SDL's disk driver; its conduct in closed pipes, full and closed
+standard output, on a terminal and under signals.
 
     check_cli.py KALVO_RENDER
 """
+import errno
 import math
 import os
 import pty
@@ -14,10 +16,59 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import wave
 
 RENDER = sys.argv.pop(1)
+NOBODY = 65534
+
+
+def wait_until(condition, what, seconds=60):
+    """Polls condition until it holds; fails after the deadline."""
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {seconds} s: {what}")
+        time.sleep(0.01)
+
+
+def catches(pid, sig):
+    """Whether the process has installed a handler for sig (its SigCgt mask)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) >> (sig - 1) & 1 == 1
+    except FileNotFoundError:
+        pass
+    return False
+
+
+class Started(subprocess.Popen):
+    """A process that is killed if a check fails before it ended, so that a
+    program that hangs fails the test instead of holding it."""
+    def __exit__(self, *exc):
+        if self.poll() is None:
+            self.kill()
+        return super().__exit__(*exc)
+
+
+def as_nobody_if_root():
+    """Where file permissions must hold: root passes them all."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(NOBODY)
+        os.setuid(NOBODY)
+
+
+def one_line(test, stderr):
+    """The message as text, after checking it is one line of ours."""
+    message = stderr.decode()
+    test.assertEqual(message.count("\n"), 1, f"one line: {message!r}")
+    test.assertTrue(message.startswith("kalvo-render: "), message)
+    test.assertNotIn("SynSine", message, "no internal name")
+    return message
 
 
 def samples_of(path_or_bytes):
@@ -35,6 +86,7 @@ def samples_of(path_or_bytes):
 class Command(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
+        os.chmod(self.dir.name, 0o755)  # a test run as nobody reaches its files
         self.env = dict(os.environ, TMPDIR=self.dir.name, LC_ALL="C.UTF-8")
 
     def tearDown(self):
@@ -45,6 +97,10 @@ class Command(unittest.TestCase):
 
     def run_render(self, *args, **kw):
         return subprocess.run([RENDER, *args], capture_output=True, env=kw.pop("env", self.env), timeout=120, **kw)
+
+    def left(self):
+        """What is left in the private temporary folder."""
+        return sorted(os.listdir(self.dir.name))
 
     def test_bad_arguments_exit_2_naming_the_argument_and_write_nothing(self):
         out = self.path("bad.wav")
@@ -92,25 +148,255 @@ class Command(unittest.TestCase):
                 self.assertFalse(os.path.exists(out))
                 self.assertEqual(os.listdir(self.dir.name), [], "no temporary file either")
 
-    def test_a_failed_write_exits_1_and_keeps_the_old_file(self):
-        out = self.path("old.wav")
-        with open(out, "wb") as f:
+    def test_a_failed_write_is_one_line_with_the_path_and_the_reason(self):
+        old = self.path("old.wav")
+        with open(old, "wb") as f:
             f.write(b"the old file")
+        locked = self.path("locked")
+        os.mkdir(locked)
+        os.chmod(locked, 0o555)
 
         def full_disk():  # writes beyond 64 KiB fail, as on a full disk
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
-        result = self.run_render("440", "-r", "48000", "-d", "2", "-o", out, preexec_fn=full_disk)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("old.wav", result.stderr.decode())
-        self.assertIn("データの出力に失敗しました", result.stderr.decode())
-        with open(out, "rb") as f:
-            self.assertEqual(f.read(), b"the old file")
-        self.assertEqual(os.listdir(self.dir.name), ["old.wav"])
+        long = ["-r", "48000", "-d", "2"]
+        cases = [
+            # (output, more arguments, preexec, the path named, the system's reason)
+            (self.path("no/such/folder.wav"), [], None, "no/such/folder.wav", errno.ENOENT),
+            (self.dir.name, [], None, self.dir.name, errno.EISDIR),
+            (os.path.join(locked, "x.wav"), [], as_nobody_if_root, "locked/x.wav", errno.EACCES),
+            ("/dev/full", [], None, "/dev/full", errno.ENOSPC),
+            (old, long, full_disk, "old.wav", errno.EFBIG),
+            (old, long + ["-q"], full_disk, "old.wav", errno.EFBIG),   # --quiet keeps errors
+            # Standard output's sound goes through a temporary file first: its failure
+            # names that file, and nothing reaches standard output.
+            ("-", long, full_disk, os.path.join(self.dir.name, "kalvo-render-"), errno.EFBIG),
+        ]
+        for output, more, preexec, named, reason in cases:
+            with self.subTest(output=output, more=more):
+                result = self.run_render("440", *more, "-o", output, preexec_fn=preexec)
+                self.assertEqual(result.returncode, 1, result.stderr.decode())
+                message = one_line(self, result.stderr)
+                self.assertIn(named, message)
+                self.assertTrue(message.rstrip("\n").endswith(": " + os.strerror(reason)), message)
+                self.assertEqual(result.stdout, b"")
+                with open(old, "rb") as f:
+                    self.assertEqual(f.read(), b"the old file", "the old file is kept")
+                self.assertEqual(self.left(), ["locked", "old.wav"], "nothing else is left")
 
-        missing = self.run_render("440", "-o", self.path("no/such/folder.wav"))
-        self.assertEqual(missing.returncode, 1)
-        self.assertIn("出力ファイルを開けませんでした", missing.stderr.decode())
+    def test_a_closed_pipe_ends_the_program_quietly_leaving_nothing(self):
+        out = self.path("info.wav")
+        cases = [
+            # (arguments, bytes read before the reader goes; None: gone from the start)
+            (["440", "-d", "5", "-o", "-"], 10),                 # kalvo-render ... -o - | head -c 10
+            (["440", "-d", "5", "-o", "/dev/stdout"], 10),       # the pipe by its name
+            (["440", "-o", "-"], None),
+            (["440", "-o", out, "--info"], None),
+            (["--help"], None),
+            (["--version"], None),
+        ]
+        for args, read in cases:
+            with self.subTest(args=args, read=read):
+                reader, writer = os.pipe()
+                if read is None:
+                    os.close(reader)
+                with Started([RENDER, *args], stdout=writer, stderr=subprocess.PIPE,
+                                      env=self.env) as process:
+                    os.close(writer)
+                    if read is not None:
+                        got = b""
+                        while len(got) < read:
+                            chunk = os.read(reader, read - len(got))
+                            if not chunk:
+                                break
+                            got += chunk
+                        self.assertEqual(got[:4], b"RIFF", "the sound came")
+                        os.close(reader)
+                    stderr = process.stderr.read()
+                    self.assertEqual(process.wait(timeout=60), -signal.SIGPIPE, stderr)
+                self.assertEqual(stderr, b"", "quietly")
+                self.assertEqual(self.left(), ["info.wav"] if "--info" in args else [])
+                if os.path.exists(out):
+                    os.remove(out)
+
+    def test_signals_end_the_program_after_its_cleanup(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            for waiting in ("for the pipe to take the sound", "for a reader of the FIFO"):
+                with self.subTest(signal=sig.name, waiting=waiting):
+                    output = "-" if waiting.startswith("for the pipe") else fifo
+                    # Standard output is a pipe nobody reads: the sound goes to a temporary
+                    # file, then fills the pipe and waits.
+                    with Started([RENDER, "440", "-r", "48000", "-d", "5", "-o", output],
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env) as process:
+                        wait_until(lambda: catches(process.pid, sig), "the handler is in place")
+                        if output == "-":
+                            wait_until(lambda: any(n.startswith("kalvo-render-") for n in self.left()),
+                                       "the temporary file exists")
+                        process.send_signal(sig)
+                        self.assertEqual(process.wait(timeout=60), -sig, process.stderr.read())
+                        self.assertEqual(process.stderr.read(), b"")
+                    self.assertEqual(self.left(), ["fifo"], "the temporary file is gone")
+
+    def test_standard_output_that_is_closed_or_full_is_an_error(self):
+        out = self.path("x.wav")
+        for args in (["--help"], ["--version"], ["440", "--info", "-o", out], ["440", "-o", "-"]):
+            for stdout, reason in (("closed", errno.EBADF), ("/dev/full", errno.ENOSPC)):
+                with self.subTest(args=args, stdout=stdout):
+                    if stdout == "closed":
+                        result = subprocess.run([RENDER, *args], stderr=subprocess.PIPE, env=self.env,
+                                                preexec_fn=lambda: os.close(1), timeout=60)
+                    else:
+                        with open(stdout, "wb") as full:
+                            result = subprocess.run([RENDER, *args], stdout=full, stderr=subprocess.PIPE,
+                                                    env=self.env, timeout=60)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    message = one_line(self, result.stderr)
+                    self.assertTrue(message.rstrip("\n").endswith(": " + os.strerror(reason)), message)
+                    self.assertEqual(self.left(), ["x.wav"] if "--info" in args else [])
+                    if os.path.exists(out):
+                        os.remove(out)
+        # Nothing asked of standard output: nothing to fail.
+        result = subprocess.run([RENDER, "440", "-o", out], stderr=subprocess.PIPE, env=self.env,
+                                preexec_fn=lambda: os.close(1), timeout=60)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(samples_of(out)[:2], (11025, 16))
+
+    def test_info_for_every_output(self):
+        out = self.path("info.wav")
+        args = ["220", "330:0.5", "-r", "8000", "-b", "8", "-d", "0.25", "--info"]
+        cases = [
+            # (output, where the figures go)
+            (out, "stdout"),
+            ("/dev/null", "stdout"),
+            ("-", "stderr"),            # standard output carries the sound
+            ("/dev/stdout", "stderr"),  # the same, by name
+        ]
+        expected = None
+        for output, figures in cases:
+            with self.subTest(output=output):
+                result = self.run_render(*args, "-o", output)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                text = (result.stdout if figures == "stdout" else result.stderr).decode()
+                lines = dict(line.split(": ", 1) for line in text.splitlines())
+                self.assertEqual(lines["サンプル数"], "2000")
+                if expected is None:
+                    expected = lines
+                self.assertEqual(lines, expected, "the same figures whatever the output")
+                if figures == "stderr":
+                    self.assertEqual(samples_of(result.stdout), samples_of(out))
+        self.assertEqual(self.left(), ["info.wav"])
+
+    def test_no_wave_onto_a_terminal(self):
+        master, slave = pty.openpty()
+        try:
+            for output in ("-", os.ttyname(slave)):
+                with self.subTest(output=output):
+                    result = subprocess.run([RENDER, "440", "-o", output], stdout=slave, stderr=subprocess.PIPE,
+                                            env=self.env, timeout=60)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn("端末", one_line(self, result.stderr))
+                    os.set_blocking(master, False)
+                    try:
+                        shown = os.read(master, 4096)
+                    except BlockingIOError:
+                        shown = b""
+                    self.assertEqual(shown, b"", "nothing reached the terminal")
+                    self.assertEqual(self.left(), [])
+        finally:
+            os.close(master)
+            os.close(slave)
+
+    def test_only_wave_names_are_written(self):
+        cases = [
+            # (name, written)
+            ("x.wav", True), ("x.WAV", True), ("x.wave", True), ("x.Wave", True),
+            ("noextension", True), (".hidden", True), ("folder.d/noextension", True), ("/dev/null", True),
+            ("x.mp3", False), ("x.flac", False), ("x.wav.mp3", False), ("x.", False), ("x.wavx", False),
+            (".hidden.ogg", False),
+        ]
+        os.mkdir(self.path("folder.d"))
+        for name, written in cases:
+            with self.subTest(name=name):
+                path = name if name.startswith("/") else self.path(name)
+                result = self.run_render("440", "-d", "0.1", "-o", path)
+                if written:
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    if path != "/dev/null":
+                        self.assertEqual(samples_of(path)[:2], (11025, 16))
+                        os.remove(path)
+                else:
+                    self.assertEqual(result.returncode, 2)
+                    message = one_line(self, result.stderr)
+                    self.assertIn(name, message)
+                    self.assertIn(".wav", message, "names the formats written")
+                    self.assertFalse(os.path.exists(path))
+        self.assertEqual(self.left(), ["folder.d"])
+
+    def test_arguments_are_shown_escaped_on_one_line(self):
+        cases = [
+            # (arguments, what the line shows)
+            (["44\n0"], "'44\\n0'"),
+            (["440\t"], "'440\\t'"),
+            (["\x1b[31m440"], "'\\x1b[31m440'"),
+            (["440:\r1"], "'440:\\r1'"),
+            (["4\u009b40"], "'4\\xc2\\x9b40'"),           # a C1 control, as UTF-8
+            (["44\udcff0"], "'44\\xff0'"),                   # a byte that is not UTF-8
+            (["ラ4"], "'ラ4'"),                                 # UTF-8 is shown as it is
+            (["440", "-o", "a\nb.mp3"], "'a\\nb.mp3'"),
+            (["440", "--bo\ngus"], "'--bo\\ngus'"),
+            (["440", "--fade\n"], "--fade\\n"),
+        ]
+        for args, shown in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([RENDER, *(a.encode("utf-8", "surrogateescape") for a in args)],
+                                        capture_output=True, env=self.env, cwd=self.dir.name, timeout=60)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(shown, one_line(self, result.stderr))
+
+    def test_a_double_dash_ends_the_options(self):
+        out = self.path("x.wav")
+        for args, status, named in ((["--", "-440"], 2, "'-440'"),   # a tone, refused as a tone
+                                    (["--", "--help"], 2, "'--help'"),
+                                    (["-o", out, "--", "440"], 0, None)):
+            with self.subTest(args=args):
+                result = self.run_render(*args) if "-o" in args else self.run_render("-o", out, *args)
+                self.assertEqual(result.returncode, status, result.stderr.decode())
+                if named:
+                    message = one_line(self, result.stderr)
+                    self.assertIn(named, message)
+                    self.assertIn("周波数", message, "a frequency, not an option")
+                    self.assertNotIn("オプション", message)
+        self.assertEqual(samples_of(out)[:2], (11025, 16))
+
+    def test_frequency_hints_fit_the_frequency(self):
+        cases = [
+            # (tone, rate, hint)
+            ("0", "11025", "0.001 Hz"),
+            ("-0", "11025", "0.001 Hz"),
+            ("-440", "11025", "0.001 Hz"),
+            ("1e-320", "11025", "0.001 Hz"),       # rounds to 0 at the window's precision
+            ("0.0004", "11025", "0.001 Hz"),
+            ("0.0000001kHz", "11025", "0.001 Hz"),
+            ("5512.5", "11025", "5512.5 Hz"),
+            ("30000", "48000", "24000 Hz"),
+        ]
+        for tone, rate, hint in cases:
+            with self.subTest(tone=tone):
+                result = self.run_render("-r", rate, "-o", self.path("x.wav"), "--", tone)
+                self.assertEqual(result.returncode, 2)
+                message = one_line(self, result.stderr)
+                self.assertIn(hint, message)
+                self.assertIn(f"'{tone}'", message)
+
+    def test_no_sound_device_is_one_line_of_ours(self):
+        # ALSA without the device it is asked for: alsa-lib would print its own lines first.
+        env = dict(self.env, SDL_AUDIODRIVER="alsa", AUDIODEV="kalvo_no_such_device")
+        result = self.run_render("440", "-d", "0.1", "--play", env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertNotIn("ALSA lib", one_line(self, result.stderr))
+        self.assertEqual(self.left(), [])
 
     def test_the_fade_is_a_raised_cosine_from_and_to_silence(self):
         for bits, zero, full in ((16, 0, 32767), (8, 128, 127)):
