@@ -20,7 +20,7 @@ import time
 import unittest
 import wave
 
-RENDER = sys.argv.pop(1)
+RENDER = os.path.abspath(sys.argv.pop(1))
 NOBODY = 65534
 
 
