@@ -207,6 +207,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     std::optional<std::uint64_t> harmonics;
     bool just = false;
     std::string durationText = "0.5";
+    bool ampGiven = false;
 
     bool optionsEnded = false;  // after "--" every argument is a tone
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -261,6 +262,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             const std::optional<double> amp = Level(text);
             if (!amp) throw Usage("振幅が不正です", text, "0 から 1、0% から 100%、0dB 以下");
             request.amp = *amp;
+            ampGiven = true;
         } else if (option == "-o" || option == "--output") {
             request.output = value();
             if (request.output.empty()) throw Usage("出力ファイル名が空です", request.output);
@@ -284,6 +286,9 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         } else if (option == "--just") {
             flag();
             just = true;
+        } else if (option == "--absolute") {
+            flag();
+            request.absolute = true;
         } else if (option == "--info") {
             flag();
             request.info = true;
@@ -326,6 +331,9 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         if (!first) first = frequency;
         request.tones.push_back(tone);
     }
+    // Under --absolute a tone at 0 dB is meant to reach full scale: the
+    // window's 0.8 would quietly lower every level.
+    if (request.absolute && !ampGiven) request.amp = 1.0;
     if (harmonics) {
         if (!first) throw UsageError{"--harmonics には基音となる最初の信号が要ります"};
         // As the window's harmonics command: multiples of the first tone, up

@@ -11,7 +11,7 @@
 
 struct Tone {
     double frequency = 0.0;  ///< Hz, as the window's row would hold it
-    double ratio = 1.0;      ///< relative level, 0 … 1
+    double ratio = 1.0;      ///< level, 0 … 1: relative to the other tones, or to full scale (--absolute)
 };
 
 struct RenderRequest {
@@ -21,8 +21,11 @@ struct RenderRequest {
     std::uint32_t rate = 11025;
     std::uint16_t bits = 16;
     double duration = 0.5;  ///< seconds
-    double amp = 0.8;
+    double amp = 0.8;  ///< 1 under --absolute unless given
     std::vector<Tone> tones;
+    /// Each tone's ratio is its own peak relative to full scale and the sum
+    /// is not normalized; the window's way (false) scales the sum to full scale.
+    bool absolute = false;
     double fadeSeconds = 0.0;
     std::string output;  ///< a file name, "-" for standard output, empty for none
     bool play = false;

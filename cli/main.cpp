@@ -55,6 +55,11 @@ const char kHelp[] =
     "  周波数  440、440.5、440Hz、0.44kHz、または音名 A4、C#5、Bb3 (C0 から B8)\n"
     "  レベル  比 0.5、百分率 50%、デシベル -6dB (省略時 1)\n"
     "\n"
+    "レベルはほかの信号に対する相対値です。和はピークがフルスケールになるよう正規化され、\n"
+    "-a で全体が縮められます。440 880:-6dB なら 880 Hz が 440 Hz より 6 dB 小さくなりますが、\n"
+    "信号が一つなら 440:-6dB も 440 と同じ音になります。--absolute では各信号のレベルが\n"
+    "フルスケールに対するその信号のピークになり (440:-6dB はピーク -6 dBFS)、正規化しません。\n"
+    "\n"
     "オプション:\n"
     "  -r, --rate HZ          サンプリング周波数 (既定 11025)\n"
     "  -b, --bits 8|16        量子化ビット数 (既定 16)\n"
@@ -65,13 +70,15 @@ const char kHelp[] =
     "      --fade MS          始めと終わりを MS ミリ秒のコサインでフェードする\n"
     "      --harmonics N      最初の信号の 2 倍から N 倍までを加える (サンプリング周波数の半分未満)\n"
     "      --just             音名を純正律で求める (同じオクターブの A を基準に)\n"
+    "      --absolute         レベルを各信号のピーク (フルスケールに対する比) とし、正規化しない。\n"
+    "                         和のピークがフルスケールを超えるなら書き出さない。-a は既定 1 で全体に掛かる\n"
     "      --info             書き出した音の情報を表示する\n"
     "  -q, --quiet            エラーのほかは何も表示しない\n"
     "  -h, --help             この説明を表示する\n"
     "      --version          版を表示する\n"
     "  --                     以降の引数をすべて信号として読む\n"
     "\n"
-    "終了コード: 0 成功、1 書き出しか再生の失敗、2 引数の誤り、\n"
+    "終了コード: 0 成功、1 書き出しか再生の失敗、2 引数の誤り (--absolute でフルスケールを超える和も)、\n"
     "128 + シグナル番号 シグナルで中断 (Ctrl+C なら 130、閉じたパイプなら 141)\n";
 
 void Say(const std::string& line) { std::fprintf(stderr, "kalvo-render: %s\n", line.c_str()); }
@@ -278,6 +285,17 @@ void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* o
     } else {
         std::fprintf(out, "クレストファクタ: -\n");
     }
+    if (request.absolute) {
+        // Each tone's own peak in the sound, the overall amplitude included.
+        std::fprintf(out, "レベル: 絶対 (各信号のピーク、正規化なし)\n");
+        for (std::size_t k = 0; k < request.tones.size(); ++k) {
+            const Tone& tone = request.tones[k];
+            std::fprintf(out, "信号 %zu: %.3f Hz, %s dBFS\n", k + 1, tone.frequency,
+                         Decibels(tone.ratio * request.amp).c_str());
+        }
+        return;
+    }
+    std::fprintf(out, "レベル: 相対 (和をフルスケールに正規化)\n");
     double strongest = 0.0;
     for (const Tone& tone : request.tones) strongest = std::max(strongest, tone.ratio);
     for (std::size_t k = 0; k < request.tones.size(); ++k) {
@@ -345,6 +363,32 @@ int Run(const RenderRequest& request)
         set.SetAmplitude(k, request.tones[k].ratio);
     }
 
+    ProgressBar bar(!request.quiet);
+    RenderStyle style;
+    style.fadeSeconds = request.fadeSeconds;
+    style.progress = [&bar](double done) { return bar.Report(done); };
+    if (request.absolute) {
+        // The sum's peak decides before anything is opened: one pass, the
+        // first half of the work; the render itself then needs no other.
+        double peak = 0.0;
+        const int found = set.SumPeak(peak, [&bar](double done) { return bar.Report(done / 2.0); });
+        if (found == SynSine::kCanceled) return kInterrupted;
+        if (found < 0) {
+            Say("信号の領域を確保できませんでした");
+            return kFailure;
+        }
+        if (peak * request.amp > 1.0) {
+            char figures[160];
+            std::snprintf(figures, sizeof figures, "+%s dBFS (フルスケールの %.3f 倍)",
+                          Decibels(peak * request.amp).c_str(), peak * request.amp);
+            Say(std::string("信号の和のピークが ") + figures + " になり、フルスケールを超えます（レベルか -a を " +
+                Decibels(peak * request.amp) + " dB 以上下げる）");
+            return kUsageError;
+        }
+        style.normalize = false;
+        style.progress = [&bar](double done) { return bar.Report(0.5 + done / 2.0); };
+    }
+
     // Standard output, devices and pipes take the sound through a temporary
     // file, and so does a play alone (the player streams from a file).
     Stream stream;
@@ -374,10 +418,6 @@ int Run(const RenderRequest& request)
     }
     const std::string path = temporary ? temporary->Path() : request.output;
 
-    ProgressBar bar(!request.quiet);
-    RenderStyle style;
-    style.fadeSeconds = request.fadeSeconds;
-    style.progress = [&bar](double done) { return bar.Report(done); };
     int systemError = 0;
     style.systemError = &systemError;
     const int code = set.WritetoWAVEFile(path.c_str(), style);

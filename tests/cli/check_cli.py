@@ -439,6 +439,74 @@ class Command(unittest.TestCase):
         self.assertEqual(lines["信号 2"], "554.365 Hz, -6.000 dB")
         self.assertEqual(lines["信号 3"], "659.255 Hz, -6.021 dB")
 
+    def test_levels_are_relative_and_the_sum_normalized(self):
+        # One level alone says nothing: the sum is scaled to full scale either way.
+        for args in (["110", "--harmonics", "12"], ["440"]):
+            with self.subTest(args=args):
+                plain, quieter = self.path("plain.wav"), self.path("quieter.wav")
+                first = args[0]
+                self.assertEqual(self.run_render(*args, "-o", plain).returncode, 0)
+                self.assertEqual(self.run_render(first + ":-6dB", *args[1:], "-o", quieter).returncode, 0)
+                with open(plain, "rb") as a, open(quieter, "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+        # Between tones it does: the octave at a quarter of the fundamental's level.
+        out = self.path("pair.wav")
+        result = self.run_render("1000", "2000:-12.041dB", "-r", "8000", "-a", "1", "--info", "-o", out)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertIn("レベル: 相対", result.stdout.decode())
+        _, _, x = samples_of(out)
+        peak = max(abs(v) for v in x)
+        self.assertEqual(peak, 32767, "normalized to full scale")
+
+    def test_absolute_levels_are_each_tones_own_peak(self):
+        out = self.path("absolute.wav")
+        # 2000 Hz at 8000 Hz is 0, 1, 0, -1, ...: each peak sample is the level
+        # times full scale (32767), truncated.
+        ratio_6db = 10 ** (-6 / 20)
+        cases = [
+            # (arguments, the peak sample, the first tone's level in dBFS)
+            (["2000"], 32767, 0.0),                            # -a is 1 here unless given
+            (["2000:0.5"], 16383, 20 * math.log10(0.5)),
+            (["2000:-6dB"], int(ratio_6db * 32767), -6.0),
+            (["-a", "0.5", "2000:0.5"], 8191, 20 * math.log10(0.25)),   # -a scales everything
+            (["-a", "-6dB", "2000:-6dB"], int(ratio_6db * ratio_6db * 32767), -12.0),
+            (["2000:25%", "2000:25%"], 16383, 20 * math.log10(0.25)),    # the sum, not each tone
+            (["2000:0.5", "2000:0.5"], 32767, 20 * math.log10(0.5)),     # exactly full scale is allowed
+        ]
+        for args, peak, level in cases:
+            with self.subTest(args=args):
+                result = self.run_render("--absolute", *args, "-r", "8000", "-d", "0.01", "--info", "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                _, _, x = samples_of(out)
+                self.assertEqual(max(x), peak)
+                self.assertEqual(min(x), -peak)
+                lines = dict(line.split(": ", 1) for line in result.stdout.decode().splitlines())
+                self.assertTrue(lines["レベル"].startswith("絶対"), lines)
+                self.assertEqual(lines["信号 1"], f"2000.000 Hz, {level:.3f} dBFS")
+
+    def test_absolute_refuses_a_sum_beyond_full_scale_with_its_peak(self):
+        def peak_of(rate, seconds, tones):
+            """The sum's largest magnitude, computed here sample by sample."""
+            n = int(rate * seconds)
+            return max(abs(sum(r * math.sin(2 * math.pi * f * k / rate) for f, r in tones)) for k in range(n))
+        ratio_6db = 10 ** (-6 / 20)
+        cases = [
+            # (arguments, rate, duration, tones as rendered)
+            (["2000:0.6", "2000:0.6"], 8000, 0.01, [(2000, 0.6), (2000, 0.6)]),
+            (["-a", "0.9", "2000:0.6", "2000:0.6"], 8000, 0.01, [(2000, 0.54), (2000, 0.54)]),
+            (["110:-6dB", "--harmonics", "12"], 11025, 0.5, [(110 * k, ratio_6db) for k in range(1, 13)]),
+        ]
+        out = self.path("never.wav")
+        for args, rate, seconds, tones in cases:
+            with self.subTest(args=args):
+                result = self.run_render("--absolute", *args, "-r", str(rate), "-d", str(seconds), "-o", out)
+                self.assertEqual(result.returncode, 2, result.stderr.decode())
+                message = one_line(self, result.stderr)
+                expected = 20 * math.log10(peak_of(rate, seconds, tones))
+                shown = float(message.split("+", 1)[1].split(" dBFS")[0])
+                self.assertAlmostEqual(shown, expected, delta=0.0006)
+                self.assertEqual(self.left(), [], "nothing written")
+
     def test_standard_output_carries_the_same_file(self):
         out = self.path("file.wav")
         args = ["220:1", "330:-3dB", "-r", "22050", "-b", "8", "-d", "0.7"]
