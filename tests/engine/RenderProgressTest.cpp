@@ -96,21 +96,32 @@ TEST_F(RenderProgressTest, ACanceledRenderLeavesNothingAndKeepsTheOldFile)
 
 TEST_F(RenderProgressTest, AFileRewrittenInPlaceIsKeptOrFinished)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a directory the user may not add to";
     // The user's own file in a directory the user may not add to: it can
     // only be rewritten where it is, and once that began it is finished.
-    ASSERT_EQ(::chmod(dir.Root().c_str(), 0755), 0);
+    // Started as root (as CI runs), the render becomes nobody; any other
+    // user renders as itself.
     const fs::path path = dir.Path("in-place.wav");
     const std::string old = "a short old file";
     for (double cancelAt : {0.0, 0.9}) {
         SCOPED_TRACE(testing::Message() << "cancel at " << cancelAt);
         fs::remove(path);
         WriteBytes(path, old);
-        ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
-        const int code = RunInChild({.unprivileged = true}, [&] {
-            return set.WritetoWAVEFileWith(path.c_str(), BestSineKernel(), 2,
-                                           [&](double done) { return done < cancelAt; });
-        });
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNogroup), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        int code = 0;
+        {
+            const ClosedDirectory closed(dir.Root());
+            code = RunInChild({.unprivileged = true}, [&] {
+                return set.WritetoWAVEFileWith(path.c_str(), BestSineKernel(), 2,
+                                               [&](double done) { return done < cancelAt; });
+            });
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten where it is, not replaced";
         const auto bytes = ReadBytes(path);
         if (cancelAt == 0.0) {
             EXPECT_EQ(code, SynSine::kCanceled);

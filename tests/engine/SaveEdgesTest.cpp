@@ -12,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -44,19 +43,6 @@ bool IsWave(const fs::path& path)
 {
     return fs::file_size(path) == kToneFileSize && Contents(path).compare(0, 4, "RIFF") == 0;
 }
-
-// A directory no one but root may add to while this lives: a user who owns
-// it is kept out too, and may clean it up again afterwards.
-class ClosedDirectory {
-public:
-    explicit ClosedDirectory(fs::path path) : path_(std::move(path)) { ::chmod(path_.c_str(), 0555); }
-    ~ClosedDirectory() { ::chmod(path_.c_str(), 0755); }
-    ClosedDirectory(const ClosedDirectory&) = delete;
-    ClosedDirectory& operator=(const ClosedDirectory&) = delete;
-
-private:
-    fs::path path_;
-};
 
 class SaveEdges : public testing::Test {
 protected:

@@ -2,11 +2,14 @@
 // removed afterwards, and reading a file or a WAVE file's samples back.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ScratchDir {
@@ -35,6 +38,19 @@ public:
         }
         return names;
     }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// A directory no one but root may add to while this lives: a user who owns
+/// it is kept out too, and may clean it up again afterwards.
+class ClosedDirectory {
+public:
+    explicit ClosedDirectory(std::filesystem::path path) : path_(std::move(path)) { ::chmod(path_.c_str(), 0555); }
+    ~ClosedDirectory() { ::chmod(path_.c_str(), 0755); }
+    ClosedDirectory(const ClosedDirectory&) = delete;
+    ClosedDirectory& operator=(const ClosedDirectory&) = delete;
 
 private:
     std::filesystem::path path_;
