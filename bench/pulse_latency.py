@@ -6,7 +6,8 @@ private_pulse.py) whose null sink's monitor is recorded as it plays.
 For each rate, the median and the largest of several runs of:
   kalvo-render   from starting `kalvo-render ... --play` (it renders 0.5 s first)
   first click    the window's player (tests/audio/player_click): a click on play
-                 that opens the file and plays it, in a fresh program
+                 that opens the file and plays it, in a fresh program, a second
+                 after its window was shown
   click again    a second click on play once the sound has ended (the player
                  rewinds and plays the file it has open)
 
@@ -53,7 +54,7 @@ def player_clicks(pulse, build, rate, folder):
     path = os.path.join(folder, f"tone{rate}.wav")
     subprocess.run([render, *TONES, "-r", str(rate), "-d", SECONDS, "-o", path], check=True, capture_output=True)
     with pulse.recorder(RECORD_LATENCY_MS) as recording:
-        process = subprocess.Popen([player, path, "2"], env=pulse.client_env(), stdin=subprocess.PIPE,
+        process = subprocess.Popen([player, path, "2", "1000"], env=pulse.client_env(), stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         lines = []
         reader = threading.Thread(target=lambda: lines.extend(process.stdout), daemon=True)

@@ -2,7 +2,9 @@
 // play button opens a WAVE file (as the window's handler does once it has
 // rendered one) and plays it. The tests and the benchmark that listen on a
 // real sound server run it.
-//   player_click FILE.wav [PLAYS]
+//   player_click FILE.wav [PLAYS [WAIT_MS]]
+// The first click comes WAIT_MS after the window was shown (0 unless given),
+// as a user's comes a while after the window appeared.
 // Prints "click SECONDS" (the monotonic clock) just before each click and
 // "returned SECONDS" when the click has been handled; clicks
 // play again half a second after the sound has ended, PLAYS times in all (1
@@ -56,11 +58,12 @@ bool WaitForTheEnd(MediaPlayer& player)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s FILE.wav [PLAYS]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s FILE.wav [PLAYS [WAIT_MS]]\n", argv[0]);
         return 2;
     }
-    const int plays = argc == 3 ? std::atoi(argv[2]) : 1;
+    const int plays = argc >= 3 ? std::atoi(argv[2]) : 1;
+    const int waitMs = argc >= 4 ? std::atoi(argv[3]) : 0;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Application application(argc, argv);
     // A failure would show a message box and wait for someone to close it.
@@ -77,6 +80,7 @@ int main(int argc, char** argv)
         if (button == MediaPlayer::btPlay && player.CurrentMode() == MediaPlayer::Mode::NotOpen) player.Open();
     });
     window.show();
+    RunEvents(waitMs);
     for (int k = 0; k < plays; ++k) {
         // Once the sound before has been heard to its end, so that the next is told from it.
         if (k > 0) RunEvents(500);
