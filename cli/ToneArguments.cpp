@@ -8,15 +8,20 @@
 
 #include "Escaped.h"
 #include "LevelUnits.h"
+#include "Messages.h"
 #include "PnOcttoFreq.h"
 
 namespace {
 
 using namespace level_units;
 
-UsageError Usage(const std::string& what, const std::string& argument, const std::string& hint = {})
+// What is wrong, the argument as typed (its control characters escaped) and
+// what would be right.
+UsageError Usage(const char* what, const std::string& argument, const std::string& hint = {})
 {
-    return {what + ": '" + Escaped(argument) + "'" + (hint.empty() ? "" : "（" + hint + "）")};
+    const std::string shown = Escaped(argument);
+    if (hint.empty()) return {Format("%s: '%s'", what, shown.c_str())};
+    return {Format(_("%s: '%s' (%s)"), what, shown.c_str(), hint.c_str())};
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix)
@@ -227,11 +232,11 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         }
         auto value = [&]() -> std::string {
             if (attached) return *attached;
-            if (i + 1 >= args.size()) throw UsageError{"オプション " + Escaped(option) + " に値がありません"};
+            if (i + 1 >= args.size()) throw UsageError{Format(_("option %s needs a value"), Escaped(option).c_str())};
             return args[++i];
         };
         auto flag = [&] {
-            if (attached) throw Usage("このオプションは値を取りません", args[i]);
+            if (attached) throw Usage(_("this option takes no value"), args[i]);
         };
         if (option == "-h" || option == "--help") {
             flag();
@@ -245,29 +250,29 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             const std::string text = value();
             const std::optional<std::uint64_t> rate = Whole(text);
             if (!rate || *rate == 0 || *rate > 0xFFFFFFFFULL) {
-                throw Usage("サンプリング周波数が不正です", text, "1 以上の整数 [Hz]");
+                throw Usage(_("invalid sampling rate"), text, _("a whole number of Hz from 1"));
             }
             request.rate = static_cast<std::uint32_t>(*rate);
         } else if (option == "-b" || option == "--bits") {
             const std::string text = value();
-            if (text != "8" && text != "16") throw Usage("量子化ビット数は 8 か 16 です", text);
+            if (text != "8" && text != "16") throw Usage(_("bits per sample are 8 or 16"), text);
             request.bits = static_cast<std::uint16_t>(text == "8" ? 8 : 16);
         } else if (option == "-d" || option == "--duration") {
             durationText = value();
             const std::optional<double> seconds = Duration(durationText);
-            if (!seconds) throw Usage("継続時間が不正です", durationText, "例: 2、2s、500ms");
+            if (!seconds) throw Usage(_("invalid duration"), durationText, _("for example 2, 2s, 500ms"));
             request.duration = *seconds;
         } else if (option == "-a" || option == "--amplitude") {
             const std::string text = value();
             const std::optional<double> amp = Level(text);
-            if (!amp) throw Usage("振幅が不正です", text, "0 から 1、0% から 100%、0dB 以下");
+            if (!amp) throw Usage(_("invalid amplitude"), text, _("0 to 1, 0% to 100%, 0dB or below"));
             request.amp = *amp;
             ampGiven = true;
         } else if (option == "-o" || option == "--output") {
             request.output = value();
-            if (request.output.empty()) throw Usage("出力ファイル名が空です", request.output);
+            if (request.output.empty()) throw Usage(_("empty output file name"), request.output);
             if (!IsWaveName(request.output)) {
-                throw Usage("書き出せるのは WAVE ファイルだけです", request.output, ".wav か .wave、または拡張子なし");
+                throw Usage(_("only WAVE files are written"), request.output, _(".wav or .wave, or no extension"));
             }
         } else if (option == "--play") {
             flag();
@@ -275,13 +280,13 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         } else if (option == "--fade") {
             const std::string text = value();
             const std::optional<double> ms = Decimal(text);
-            if (!ms || *ms < 0.0) throw Usage("フェードの長さが不正です", text, "0 以上のミリ秒");
+            if (!ms || *ms < 0.0) throw Usage(_("invalid fade"), text, _("milliseconds, 0 or more"));
             request.fadeSeconds = *ms * 0.001;
         } else if (option == "--harmonics") {
             const std::string text = value();
             harmonics = Whole(text);
             if (!harmonics || *harmonics < 2 || *harmonics > kMaxTones) {
-                throw Usage("倍音の数が不正です", text, "2 から 20");
+                throw Usage(_("invalid number of harmonics"), text, _("2 to 20"));
             }
         } else if (option == "--just") {
             flag();
@@ -296,36 +301,37 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             flag();
             request.quiet = true;
         } else if (option.size() > 1 && option[0] == '-' && !Decimal(option)) {
-            throw Usage("不明なオプションです", args[i]);
+            throw Usage(_("unknown option"), args[i]);
         } else {
             toneTexts.push_back(args[i]);
         }
     }
 
     const double nyquist = static_cast<double>(request.rate) * 0.5;
-    char limit[64];
-    std::snprintf(limit, sizeof limit, "%.10g Hz より低く", nyquist);
+    char half[32];
+    std::snprintf(half, sizeof half, "%.10g", nyquist);
+    const std::string limit = Format(_("below %s Hz"), half);
     std::optional<Frequency> first;
     for (const std::string& text : toneTexts) {
         if (request.tones.size() == kMaxTones) {
-            throw Usage("信号は 20 までです。21 番目", text);
+            throw Usage(_("at most 20 tones; the 21st"), text);
         }
         const std::size_t colon = text.find(':');
         const std::string frequencyText = text.substr(0, colon);
         const std::optional<Frequency> frequency = FrequencyOf(frequencyText, just);
         if (!frequency) {
             throw Usage(std::isalpha(static_cast<unsigned char>(frequencyText.empty() ? '0' : frequencyText[0]))
-                            ? "音名が不正です"
-                            : "周波数が不正です",
-                        text, "例: 440、440.5Hz、0.44kHz、A4、C#5、Bb3");
+                            ? _("invalid note")
+                            : _("invalid frequency"),
+                        text, _("for example 440, 440.5Hz, 0.44kHz, A4, C#5, Bb3"));
         }
         // The window takes a frequency to 0.001 Hz: anything less is 0, no tone.
-        if (!(frequency->effective > 0.0)) throw Usage("周波数が 0 以下です", text, "0.001 Hz 以上");
-        if (!(frequency->effective < nyquist)) throw Usage("周波数がサンプリング周波数の半分以上です", text, limit);
+        if (!(frequency->effective > 0.0)) throw Usage(_("frequency of 0 or below"), text, _("0.001 Hz or more"));
+        if (!(frequency->effective < nyquist)) throw Usage(_("frequency at or above half the sampling rate"), text, limit);
         Tone tone{frequency->effective, 1.0};
         if (colon != std::string::npos) {
             const std::optional<double> ratio = Level(text.substr(colon + 1));
-            if (!ratio) throw Usage("レベルが不正です", text, "0 から 1、0% から 100%、0dB 以下");
+            if (!ratio) throw Usage(_("invalid level"), text, _("0 to 1, 0% to 100%, 0dB or below"));
             tone.ratio = *ratio;
         }
         if (!first) first = frequency;
@@ -335,7 +341,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     // window's 0.8 would quietly lower every level.
     if (request.absolute && !ampGiven) request.amp = 1.0;
     if (harmonics) {
-        if (!first) throw UsageError{"--harmonics には基音となる最初の信号が要ります"};
+        if (!first) throw UsageError{_("--harmonics needs a first tone, the fundamental")};
         // As the window's harmonics command: multiples of the first tone, up
         // to the first that does not stay below half the rate; each takes the
         // first tone's level.
@@ -347,24 +353,24 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         }
         series.insert(series.end(), request.tones.begin() + 1, request.tones.end());
         if (series.size() > kMaxTones) {
-            throw Usage("倍音と信号を合わせて 20 までです", toneTexts.back());
+            throw Usage(_("at most 20 harmonics and tones together"), toneTexts.back());
         }
         for (const Tone& tone : series) {
             if (!(tone.frequency < nyquist))
-                throw Usage("倍音がサンプリング周波数の半分以上です", toneTexts.front(), limit);
+                throw Usage(_("a harmonic at or above half the sampling rate"), toneTexts.front(), limit);
         }
         request.tones = series;
     }
     if (request.action == RenderRequest::Action::Render) {
-        if (request.tones.empty()) throw UsageError{"信号がありません（例: kalvo-render 440 -o tone.wav）"};
+        if (request.tones.empty()) throw UsageError{_("no tones (for example: kalvo-render 440 -o tone.wav)")};
         if (request.output.empty() && !request.play) {
-            throw UsageError{"出力先がありません（-o ファイル、-o - または --play）"};
+            throw UsageError{_("nowhere to put the sound (-o FILE, -o - or --play)")};
         }
         // The sizes the header must hold: N x B + 36 bytes, and the byte rate.
         const double samples = std::floor(request.duration * request.rate);
         if (samples * (request.bits / 8) + 36.0 > 4294967295.0 ||
             static_cast<double>(request.rate) * (request.bits / 8) > 4294967295.0) {
-            throw Usage("WAVE ファイルに収まらない長さかサンプリング周波数です", durationText);
+            throw Usage(_("a duration or sampling rate too large for a WAVE file"), durationText);
         }
     }
     return request;

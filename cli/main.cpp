@@ -23,12 +23,12 @@
 #include "AudioOutput.h"
 #include "EngineDiagnostics.h"
 #include "Escaped.h"
+#include "Messages.h"
 #include "ProcessEnd.h"
 #include "QuietAlsa.h"
 #include "SoundInfo.h"
 #include "SynSine.h"
 #include "ToneArguments.h"
-#include "WriteFailure.h"
 
 #ifndef KALVO_VERSION
 #define KALVO_VERSION "0"
@@ -47,39 +47,45 @@ std::atomic<bool>& interrupted = EndingRequested();
 // How often a wait that a signal might not interrupt looks at the flag.
 constexpr int kSignalLookMs = 100;
 
-const char kHelp[] =
-    "使い方: kalvo-render [オプション] 信号... \n"
-    "正弦波を合成し、WAVE ファイルに書き出すか再生します。窓と同じ設定なら同じバイト列になります。\n"
-    "\n"
-    "信号 (20 まで): 周波数[:レベル]\n"
-    "  周波数  440、440.5、440Hz、0.44kHz、または音名 A4、C#5、Bb3 (C0 から B8)\n"
-    "  レベル  比 0.5、百分率 50%、デシベル -6dB (省略時 1)\n"
-    "\n"
-    "レベルはほかの信号に対する相対値です。和はピークがフルスケールになるよう正規化され、\n"
-    "-a で全体が縮められます。440 880:-6dB なら 880 Hz が 440 Hz より 6 dB 小さくなりますが、\n"
-    "信号が一つなら 440:-6dB も 440 と同じ音になります。--absolute では各信号のレベルが\n"
-    "フルスケールに対するその信号のピークになり (440:-6dB はピーク -6 dBFS)、正規化しません。\n"
-    "\n"
-    "オプション:\n"
-    "  -r, --rate HZ          サンプリング周波数 (既定 11025)\n"
-    "  -b, --bits 8|16        量子化ビット数 (既定 16)\n"
-    "  -d, --duration T       継続時間: 2、2s、500ms (既定 0.5)\n"
-    "  -a, --amplitude A      全体の振幅: 0.8、80%、-2dB (既定 0.8)\n"
-    "  -o, --output FILE      書き出すファイル (.wav)。- なら標準出力へ\n"
-    "      --play             再生する\n"
-    "      --fade MS          始めと終わりを MS ミリ秒のコサインでフェードする\n"
-    "      --harmonics N      最初の信号の 2 倍から N 倍までを加える (サンプリング周波数の半分未満)\n"
-    "      --just             音名を純正律で求める (同じオクターブの A を基準に)\n"
-    "      --absolute         レベルを各信号のピーク (フルスケールに対する比) とし、正規化しない。\n"
-    "                         和のピークがフルスケールを超えるなら書き出さない。-a は既定 1 で全体に掛かる\n"
-    "      --info             書き出した音の情報を表示する\n"
-    "  -q, --quiet            エラーのほかは何も表示しない\n"
-    "  -h, --help             この説明を表示する\n"
-    "      --version          版を表示する\n"
-    "  --                     以降の引数をすべて信号として読む\n"
-    "\n"
-    "終了コード: 0 成功、1 書き出しか再生の失敗、2 引数の誤り (--absolute でフルスケールを超える和も)、\n"
-    "128 + シグナル番号 シグナルで中断 (Ctrl+C なら 130、閉じたパイプなら 141)\n";
+// The usage in four parts, each translated as a whole.
+const char* const kHelp[] = {
+    N_("Usage: kalvo-render [OPTION]... TONE...\n"
+       "Sums sine waves and writes them as a WAVE file or plays them; the window's\n"
+       "settings give the same bytes.\n"
+       "\n"),
+    N_("Tones (up to 20): FREQUENCY[:LEVEL]\n"
+       "  FREQUENCY  440, 440.5, 440Hz, 0.44kHz, or a note A4, C#5, Bb3 (C0 to B8)\n"
+       "  LEVEL      a ratio 0.5, a percentage 50%, decibels -6dB (default 1)\n"
+       "\n"
+       "Levels are relative to the other tones. The sum is normalized so that its peak\n"
+       "meets full scale, and -a scales it all. 440 880:-6dB puts 880 Hz 6 dB below\n"
+       "440 Hz, but a tone alone sounds the same at any level: 440:-6dB is 440. Under\n"
+       "--absolute each level is the tone's own peak against full scale (440:-6dB\n"
+       "peaks at -6 dBFS), and nothing is normalized.\n"
+       "\n"),
+    N_("Options:\n"
+       "  -r, --rate HZ          sampling rate (default 11025)\n"
+       "  -b, --bits 8|16        bits per sample (default 16)\n"
+       "  -d, --duration T       duration: 2, 2s, 500ms (default 0.5)\n"
+       "  -a, --amplitude A      overall amplitude: 0.8, 80%, -2dB (default 0.8)\n"
+       "  -o, --output FILE      the file to write (.wav); - for standard output\n"
+       "      --play             play the sound\n"
+       "      --fade MS          fade in and out over MS milliseconds with a cosine\n"
+       "      --harmonics N      harmonics 2 to N of the first tone, below half the rate\n"
+       "      --just             notes in just intonation (from A of the same octave)\n"
+       "      --absolute         each level is the tone's peak against full scale; the\n"
+       "                         sum is not normalized, nor written if its peak passes\n"
+       "                         full scale; -a is 1 by default and scales all tones\n"
+       "      --info             show the figures of the sound written\n"
+       "  -q, --quiet            print nothing but errors\n"
+       "  -h, --help             show this help\n"
+       "      --version          show the version\n"
+       "  --                     read every argument after it as a tone\n"
+       "\n"),
+    N_("Exit status: 0 success, 1 writing or playing failed, 2 bad arguments (also\n"
+       "a sum past full scale under --absolute), 128 + the signal's number when a\n"
+       "signal ended it (130 for Ctrl+C, 141 for a closed pipe)\n"),
+};
 
 void Say(const std::string& line) { std::fprintf(stderr, "kalvo-render: %s\n", line.c_str()); }
 
@@ -110,7 +116,7 @@ public:
         }
         constexpr int kWidth = 40;
         const int filled = static_cast<int>(done * kWidth);
-        std::fprintf(stderr, "\r書き出し中 [%s%s] %3d%%", std::string(filled, '#').c_str(),
+        std::fprintf(stderr, "\r%s [%s%s] %3d%%", _("writing"), std::string(filled, '#').c_str(),
                      std::string(kWidth - filled, ' ').c_str(), static_cast<int>(done * 100.0));
         std::fflush(stderr);
         drawn_ = true;
@@ -263,44 +269,87 @@ bool NamesStandardOutput(const std::string& name)
            a.st_ino == b.st_ino;
 }
 
+// What failed, for each negative code of SynSine::WritetoWAVEFile; in
+// Japanese the window's sentences (WriteFailure.h), which name no internals.
+const char* WriteFailureText(int code)
+{
+    switch (code) {
+    case -1:
+        return _("the settings cannot be rendered");
+    case -2:
+        return _("out of memory");
+    case -3:
+        return _("the file cannot be opened");
+    case -4:
+        return _("the header was not written");
+    default:
+        return _("the samples were not written");
+    }
+}
+
 // One line for a failed render: what failed, where, and the system's reason.
 std::string WriteFailureLine(int code, const std::string& name, int error)
 {
-    std::string line = "'" + Escaped(name) + "' に書き出せませんでした: " + WriteFailureMessage(code);
-    if (error != 0) line += ": " + Reason(error);
-    return line;
+    if (error == 0) return Format(_("cannot write '%s': %s"), Escaped(name).c_str(), WriteFailureText(code));
+    return Format(_("cannot write '%s': %s: %s"), Escaped(name).c_str(), WriteFailureText(code),
+                  Reason(error).c_str());
+}
+
+// The player's sentences are the window's, in Japanese; the command says them
+// in the user's language. Any other passes as it is.
+std::string PlayFailureText(const std::string& what)
+{
+    static const struct {
+        const char* window;
+        const char* text;
+    } kTexts[] = {
+        {"音声出力を使えません。", N_("audio output cannot be used")},
+        {"音声出力装置を開けませんでした。", N_("the audio device cannot be opened")},
+        {"再生するファイルを開けませんでした。", N_("the file to play cannot be opened")},
+    };
+    for (const auto& text : kTexts) {
+        if (what == text.window) return _(text.text);
+    }
+    return what;
+}
+
+std::string PlayFailureLine(const AudioOutput::Failure& failure)
+{
+    const std::string what = PlayFailureText(failure.what);
+    if (failure.detail.empty()) return Format(_("cannot play: %s"), what.c_str());
+    return Format(_("cannot play: %s (%s)"), what.c_str(), failure.detail.c_str());
 }
 
 void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* out)
 {
-    std::fprintf(out, "サンプリング周波数: %u Hz\n", info.rate);
-    std::fprintf(out, "量子化ビット数: %u bit\n", static_cast<unsigned>(info.bits));
-    std::fprintf(out, "サンプル数: %llu\n", static_cast<unsigned long long>(info.samples));
-    std::fprintf(out, "継続時間: %.3f s\n", info.rate > 0 ? static_cast<double>(info.samples) / info.rate : 0.0);
-    std::fprintf(out, "ピーク: %s dBFS\n", Decibels(info.peak).c_str());
-    std::fprintf(out, "RMS: %s dBFS\n", Decibels(info.rms).c_str());
+    std::fprintf(out, _("Sampling rate: %u Hz\n"), info.rate);
+    std::fprintf(out, _("Bits: %u bit\n"), static_cast<unsigned>(info.bits));
+    std::fprintf(out, _("Samples: %llu\n"), static_cast<unsigned long long>(info.samples));
+    std::fprintf(out, _("Duration: %.3f s\n"), info.rate > 0 ? static_cast<double>(info.samples) / info.rate : 0.0);
+    std::fprintf(out, _("Peak: %s dBFS\n"), Decibels(info.peak).c_str());
+    std::fprintf(out, _("RMS: %s dBFS\n"), Decibels(info.rms).c_str());
     if (info.rms > 0.0) {
-        std::fprintf(out, "クレストファクタ: %.3f (%s dB)\n", info.peak / info.rms,
+        std::fprintf(out, _("Crest factor: %.3f (%s dB)\n"), info.peak / info.rms,
                      Decibels(info.peak / info.rms).c_str());
     } else {
-        std::fprintf(out, "クレストファクタ: -\n");
+        std::fputs(_("Crest factor: -\n"), out);
     }
     if (request.absolute) {
         // Each tone's own peak in the sound, the overall amplitude included.
-        std::fprintf(out, "レベル: 絶対 (各信号のピーク、正規化なし)\n");
+        std::fputs(_("Levels: absolute (each tone's peak, not normalized)\n"), out);
         for (std::size_t k = 0; k < request.tones.size(); ++k) {
             const Tone& tone = request.tones[k];
-            std::fprintf(out, "信号 %zu: %.3f Hz, %s dBFS\n", k + 1, tone.frequency,
+            std::fprintf(out, _("Tone %zu: %.3f Hz, %s dBFS\n"), k + 1, tone.frequency,
                          Decibels(tone.ratio * request.amp).c_str());
         }
         return;
     }
-    std::fprintf(out, "レベル: 相対 (和をフルスケールに正規化)\n");
+    std::fputs(_("Levels: relative (the sum normalized to full scale)\n"), out);
     double strongest = 0.0;
     for (const Tone& tone : request.tones) strongest = std::max(strongest, tone.ratio);
     for (std::size_t k = 0; k < request.tones.size(); ++k) {
         const Tone& tone = request.tones[k];
-        std::fprintf(out, "信号 %zu: %.3f Hz, %s dB\n", k + 1, tone.frequency,
+        std::fprintf(out, _("Tone %zu: %.3f Hz, %s dB\n"), k + 1, tone.frequency,
                      Decibels(strongest > 0.0 ? tone.ratio / strongest : 0.0).c_str());
     }
 }
@@ -324,7 +373,7 @@ int Play(AudioOutput& output, PlayEnd& end, const std::string& path)
         end.changed.notify_all();
     }, failure);
     if (!opened) {
-        Say("再生できませんでした: " + failure.what + (failure.detail.empty() ? "" : " 詳細: " + failure.detail));
+        Say(PlayFailureLine(failure));
         return kFailure;
     }
     output.SetPaused(false);
@@ -354,7 +403,7 @@ int Run(const RenderRequest& request)
     SynSine set;
     if (set.AllocSynSine(request.rate, request.bits, request.duration, static_cast<std::uint16_t>(request.tones.size()),
                          true) != 0) {
-        Say("信号の領域を確保できませんでした");
+        Say(_("out of memory for the tones"));
         return kFailure;
     }
     set.SetAmp(request.amp);
@@ -374,15 +423,14 @@ int Run(const RenderRequest& request)
         const int found = set.SumPeak(peak, [&bar](double done) { return bar.Report(done / 2.0); });
         if (found == SynSine::kCanceled) return kInterrupted;
         if (found < 0) {
-            Say("信号の領域を確保できませんでした");
+            Say(_("out of memory for the tones"));
             return kFailure;
         }
         if (peak * request.amp > 1.0) {
-            char figures[160];
-            std::snprintf(figures, sizeof figures, "+%s dBFS (フルスケールの %.3f 倍)",
-                          Decibels(peak * request.amp).c_str(), peak * request.amp);
-            Say(std::string("信号の和のピークが ") + figures + " になり、フルスケールを超えます（レベルか -a を " +
-                Decibels(peak * request.amp) + " dB 以上下げる）");
+            const std::string decibels = Decibels(peak * request.amp);
+            Say(Format(_("the tones add up to a peak of +%s dBFS (%.3f times full scale), beyond full scale "
+                         "(lower their levels or -a by %s dB or more)"),
+                       decibels.c_str(), peak * request.amp, decibels.c_str()));
             return kUsageError;
         }
         style.normalize = false;
@@ -397,22 +445,26 @@ int Run(const RenderRequest& request)
     } else if (!request.output.empty()) {
         if (const int error = stream.OpenIfNotFile(request.output); error != 0) {
             if (interrupted) return kInterrupted;
-            Say("'" + Escaped(request.output) + "' に書き出せませんでした: " + Reason(error));
+            Say(Format(_("cannot write to '%s': %s"), Escaped(request.output).c_str(), Reason(error).c_str()));
             return kFailure;
         }
     }
-    const std::string streamName = request.output == "-" ? std::string("標準出力") : "'" + Escaped(request.output) + "' ";
+    const bool toStandardOutput = request.output == "-";
     if (stream.Open() && ::isatty(stream.Descriptor()) == 1) {
         // As compressors do: binary bytes would only disturb the terminal.
-        Say(streamName + "は端末です。WAVE ファイルは端末に書き出しません（リダイレクトするか -o ファイル名 を指定）");
+        Say(toStandardOutput ? std::string(_("standard output is a terminal: no WAVE file is written onto a terminal "
+                                             "(redirect it, or give -o FILE)"))
+                             : Format(_("'%s' is a terminal: no WAVE file is written onto a terminal "
+                                        "(redirect it, or give -o FILE)"),
+                                      Escaped(request.output).c_str()));
         return kFailure;
     }
     std::optional<TemporaryWave> temporary;
     if (stream.Open() || request.output.empty()) {
         temporary.emplace();
         if (temporary->Path().empty()) {
-            Say("一時ファイルを作成できませんでした: '" + Escaped(temporary->Folder()) + "': " +
-                Reason(temporary->Error()));
+            Say(Format(_("cannot create a temporary file in '%s': %s"), Escaped(temporary->Folder()).c_str(),
+                       Reason(temporary->Error()).c_str()));
             return kFailure;
         }
     }
@@ -431,14 +483,16 @@ int Run(const RenderRequest& request)
         if (const int error = CopyFile(path, stream.Descriptor()); error != 0) {
             if (error == EPIPE) return kBrokenPipe;
             if (interrupted) return kInterrupted;
-            Say(streamName + "に書き出せませんでした: " + Reason(error));
+            Say(toStandardOutput
+                    ? Format(_("cannot write to standard output: %s"), Reason(error).c_str())
+                    : Format(_("cannot write to '%s': %s"), Escaped(request.output).c_str(), Reason(error).c_str()));
             return kFailure;
         }
     }
     if (request.info && !request.quiet) {
         const std::optional<SoundInfo> info = MeasureWaveFile(path);
         if (!info) {
-            Say("書き出したファイルを読めませんでした: " + Escaped(path));
+            Say(Format(_("cannot read back the written file '%s'"), Escaped(path).c_str()));
             return kFailure;
         }
         // Standard output may be carrying the sound itself.
@@ -454,6 +508,7 @@ int Run(const RenderRequest& request)
 int main(int argc, char** argv)
 {
     GuardStandardDescriptors();
+    UseMessageCatalogue();
     CatchEndingSignals();
     // The program words its own messages; the engine's lines would repeat
     // them with internal names, or land in the sound on standard output.
@@ -469,7 +524,7 @@ int main(int argc, char** argv)
     int status = 0;
     switch (request.action) {
     case RenderRequest::Action::Help:
-        std::fputs(kHelp, stdout);
+        for (const char* part : kHelp) std::fputs(_(part), stdout);
         break;
     case RenderRequest::Action::Version:
         std::printf("kalvo-render %s\n", KALVO_VERSION);
@@ -484,7 +539,7 @@ int main(int argc, char** argv)
     // What went to standard output must have arrived, or the status says so.
     if (const int error = CloseStandardOutput(); error != 0) {
         if (error == EPIPE) EndBySignal(SIGPIPE);
-        Say("標準出力に書き出せませんでした: " + Reason(error));
+        Say(Format(_("cannot write to standard output: %s"), Reason(error).c_str()));
         if (status == 0) status = kFailure;
     }
     return status;

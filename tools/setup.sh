@@ -12,6 +12,7 @@ packages=(
   qt6-translations-l10n                    # Qt's own texts in Japanese (file dialog, buttons, menus)
   fonts-noto-cjk fonts-ipafont-gothic      # Japanese gothic fonts for the interface
   libsdl2-dev                              # audio output of the media player
+  gettext                                  # kalvo-render's message catalogues, compiled at build time (msgfmt)
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
@@ -19,7 +20,7 @@ if [ "${1:-}" = "--tests" ]; then
     libgtest-dev libbenchmark-dev            # tests and benchmarks
     libsleef-dev                             # SLEEF's sines: the comparison kernels of tests and benchmarks
     python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
-    locales                                  # a comma locale for the tests (built in the build tree)
+    locales                                  # comma, Japanese and English locales for the tests (built in the build tree)
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
     pulseaudio pulseaudio-utils              # a private sound server whose sink is recorded (parec) while we play
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo

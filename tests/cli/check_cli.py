@@ -22,6 +22,8 @@ import wave
 
 RENDER = os.path.abspath(sys.argv.pop(1))
 NOBODY = 65534
+# Where ctest built the Japanese, American English and German locales.
+LOCPATH = os.environ.get("KALVO_TEST_LOCPATH")
 
 
 def wait_until(condition, what, seconds=60):
@@ -280,7 +282,7 @@ class Command(unittest.TestCase):
                 self.assertEqual(result.returncode, 0, result.stderr.decode())
                 text = (result.stdout if figures == "stdout" else result.stderr).decode()
                 lines = dict(line.split(": ", 1) for line in text.splitlines())
-                self.assertEqual(lines["サンプル数"], "2000")
+                self.assertEqual(lines["Samples"], "2000")
                 if expected is None:
                     expected = lines
                 self.assertEqual(lines, expected, "the same figures whatever the output")
@@ -296,7 +298,7 @@ class Command(unittest.TestCase):
                     result = subprocess.run([RENDER, "440", "-o", output], stdout=slave, stderr=subprocess.PIPE,
                                             env=self.env, timeout=60)
                     self.assertEqual(result.returncode, 1)
-                    self.assertIn("端末", one_line(self, result.stderr))
+                    self.assertIn("is a terminal", one_line(self, result.stderr))
                     os.set_blocking(master, False)
                     try:
                         shown = os.read(master, 4096)
@@ -366,8 +368,8 @@ class Command(unittest.TestCase):
                 if named:
                     message = one_line(self, result.stderr)
                     self.assertIn(named, message)
-                    self.assertIn("周波数", message, "a frequency, not an option")
-                    self.assertNotIn("オプション", message)
+                    self.assertIn("frequency", message, "a frequency, not an option")
+                    self.assertNotIn("option", message)
         self.assertEqual(samples_of(out)[:2], (11025, 16))
 
     def test_frequency_hints_fit_the_frequency(self):
@@ -428,16 +430,16 @@ class Command(unittest.TestCase):
         rate, bits, x = samples_of(out)
         peak = max(abs(v) for v in x) / 32768
         rms = math.sqrt(sum(v * v for v in x) / len(x)) / 32768
-        self.assertEqual(lines["サンプリング周波数"], f"{rate} Hz")
-        self.assertEqual(lines["量子化ビット数"], f"{bits} bit")
-        self.assertEqual(lines["サンプル数"], str(len(x)))
-        self.assertEqual(lines["継続時間"], "1.500 s")
-        self.assertAlmostEqual(float(lines["ピーク"].split()[0]), 20 * math.log10(peak), delta=0.0006)
+        self.assertEqual(lines["Sampling rate"], f"{rate} Hz")
+        self.assertEqual(lines["Bits"], f"{bits} bit")
+        self.assertEqual(lines["Samples"], str(len(x)))
+        self.assertEqual(lines["Duration"], "1.500 s")
+        self.assertAlmostEqual(float(lines["Peak"].split()[0]), 20 * math.log10(peak), delta=0.0006)
         self.assertAlmostEqual(float(lines["RMS"].split()[0]), 20 * math.log10(rms), delta=0.0006)
-        self.assertAlmostEqual(float(lines["クレストファクタ"].split()[0]), peak / rms, delta=0.0006)
-        self.assertEqual(lines["信号 1"], "440.000 Hz, 0.000 dB")
-        self.assertEqual(lines["信号 2"], "554.365 Hz, -6.000 dB")
-        self.assertEqual(lines["信号 3"], "659.255 Hz, -6.021 dB")
+        self.assertAlmostEqual(float(lines["Crest factor"].split()[0]), peak / rms, delta=0.0006)
+        self.assertEqual(lines["Tone 1"], "440.000 Hz, 0.000 dB")
+        self.assertEqual(lines["Tone 2"], "554.365 Hz, -6.000 dB")
+        self.assertEqual(lines["Tone 3"], "659.255 Hz, -6.021 dB")
 
     def test_levels_are_relative_and_the_sum_normalized(self):
         # One level alone says nothing: the sum is scaled to full scale either way.
@@ -453,7 +455,7 @@ class Command(unittest.TestCase):
         out = self.path("pair.wav")
         result = self.run_render("1000", "2000:-12.041dB", "-r", "8000", "-a", "1", "--info", "-o", out)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
-        self.assertIn("レベル: 相対", result.stdout.decode())
+        self.assertIn("Levels: relative", result.stdout.decode())
         _, _, x = samples_of(out)
         peak = max(abs(v) for v in x)
         self.assertEqual(peak, 32767, "normalized to full scale")
@@ -481,8 +483,8 @@ class Command(unittest.TestCase):
                 self.assertEqual(max(x), peak)
                 self.assertEqual(min(x), -peak)
                 lines = dict(line.split(": ", 1) for line in result.stdout.decode().splitlines())
-                self.assertTrue(lines["レベル"].startswith("絶対"), lines)
-                self.assertEqual(lines["信号 1"], f"2000.000 Hz, {level:.3f} dBFS")
+                self.assertTrue(lines["Levels"].startswith("absolute"), lines)
+                self.assertEqual(lines["Tone 1"], f"2000.000 Hz, {level:.3f} dBFS")
 
     def test_absolute_refuses_a_sum_beyond_full_scale_with_its_peak(self):
         def peak_of(rate, seconds, tones):
@@ -570,14 +572,65 @@ class Command(unittest.TestCase):
             self.assertEqual(process.wait(timeout=60), 0)
         os.close(master)
         text = shown.decode()
-        self.assertIn("書き出し中 [", text)
+        self.assertIn("writing [", text)
         self.assertIn("100%", text)
         self.assertTrue(text.endswith("\n"), "the line is finished")
+
+    def test_messages_speak_the_locales_language(self):
+        self.assertIsNotNone(LOCPATH, "run through ctest, which builds the locales")
+        missing = self.path("no/such.wav")
+        english = {
+            "help": "Usage: kalvo-render [OPTION]... TONE...",
+            "usage": "kalvo-render: frequency of 0 or below: '0' (0.001 Hz or more)\n",
+            "write": f"kalvo-render: cannot write '{missing}': the file cannot be opened: ",
+            "info": "Duration: 0.500 s",
+        }
+        japanese = {
+            "help": "使い方: kalvo-render [オプション] 信号... ",
+            "usage": "kalvo-render: 周波数が 0 以下です: '0'（0.001 Hz 以上）\n",
+            "write": f"kalvo-render: '{missing}' に書き出せませんでした: 出力ファイルを開けませんでした: ",
+            "info": "継続時間: 0.500 s",
+        }
+        cases = [
+            # (locale variables, the texts)
+            ({"LANG": "C"}, english),
+            ({"LANG": "POSIX"}, english),
+            ({"LANG": "C.UTF-8"}, english),
+            ({"LANG": "en_US.UTF-8"}, english),
+            ({"LANG": "de_DE.UTF-8"}, english),                  # a language without a catalogue
+            ({"LANG": "ja_JP.UTF-8"}, japanese),
+            ({"LANG": "C", "LC_ALL": "ja_JP.UTF-8"}, japanese),
+            ({"LANG": "ja_JP.UTF-8", "LC_ALL": "C"}, english),   # LC_ALL decides
+            ({"LANG": "ja_JP.UTF-8", "LC_MESSAGES": "de_DE.UTF-8"}, english),
+        ]
+        base = {k: v for k, v in self.env.items() if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE"))}
+        for variables, texts in cases:
+            with self.subTest(**variables):
+                env = dict(base, LOCPATH=LOCPATH, **variables)
+                help_text = self.run_render("--help", env=env)
+                self.assertEqual(help_text.returncode, 0)
+                self.assertEqual(help_text.stdout.decode().splitlines()[0], texts["help"])
+                usage = self.run_render("-o", self.path("x.wav"), "--", "0", env=env)
+                self.assertEqual((usage.returncode, usage.stderr.decode()), (2, texts["usage"]))
+                write = self.run_render("440", "-o", missing, env=env)
+                self.assertEqual(write.returncode, 1)
+                self.assertTrue(write.stderr.decode().startswith(texts["write"]), write.stderr.decode())
+                # Numbers keep their point in every locale, German included.
+                info = self.run_render("440.5", "-d", "0.5", "--info", "-o", "/dev/null", env=env)
+                self.assertEqual(info.returncode, 0, info.stderr.decode())
+                self.assertIn(texts["info"], info.stdout.decode().splitlines())
+                # The system's reason comes in the C library's words for the locale
+                # (German has them); English locales get the English ones.
+                german = any(value.startswith("de_DE") for value in variables.values())
+                if texts is english and not german:
+                    self.assertTrue(write.stderr.decode().endswith(": No such file or directory\n"))
+                    for output in (help_text.stdout, usage.stderr, write.stderr, info.stdout):
+                        self.assertTrue(output.isascii(), "no mojibake under an ASCII locale")
 
     def test_help_and_version(self):
         help_text = self.run_render("--help")
         self.assertEqual(help_text.returncode, 0)
-        self.assertIn("使い方: kalvo-render", help_text.stdout.decode())
+        self.assertIn("Usage: kalvo-render", help_text.stdout.decode())
         version = self.run_render("--version")
         self.assertEqual(version.returncode, 0)
         self.assertRegex(version.stdout.decode(), r"^kalvo-render \d+\.\d+\n$")
