@@ -393,8 +393,9 @@ class Command(unittest.TestCase):
                 self.assertIn(f"'{tone}'", message)
 
     def test_no_sound_device_is_one_line_of_ours(self):
-        # ALSA without the device it is asked for: alsa-lib would print its own lines first.
-        env = dict(self.env, SDL_AUDIODRIVER="alsa", AUDIODEV="kalvo_no_such_device")
+        # ALSA without the device it is asked for, whatever the machine has (an empty
+        # configuration defines no device at all): alsa-lib would print its own lines first.
+        env = dict(self.env, SDL_AUDIODRIVER="alsa", AUDIODEV="kalvo_no_such_device", ALSA_CONFIG_PATH=os.devnull)
         result = self.run_render("440", "-d", "0.1", "--play", env=env)
         self.assertEqual(result.returncode, 1)
         self.assertNotIn("ALSA lib", one_line(self, result.stderr))
