@@ -110,7 +110,7 @@ _kalvo_render()
                 _kalvo_render_level "${cur#*:}"
             elif [[ $cur == -* && -z $tones_only ]]; then
                 COMPREPLY=($(compgen -W '-r --rate -b --bits -d --duration -a --amplitude
-                    -o --output --play --fade --harmonics --just --info -q --quiet
+                    -o --output --play --fade --harmonics --just --absolute --info -q --quiet
                     -h --help --version' -- "$cur"))
             elif [[ $cur == [0-9.]* ]]; then
                 _kalvo_render_units "$cur" Hz kHz
