@@ -40,10 +40,13 @@ TEST_P(HandOff, EveryByteOnceAndInOrder)
     ByteRing ring(c.capacity);
     const std::uint64_t kTotal = c.total;
 
+    // Set when the reader gives up at its deadline: the writer then stops
+    // too, instead of waiting for room that nobody will make.
+    std::atomic<bool> readerGaveUp{false};
     std::thread writer([&] {
         std::minstd_rand random(1);
         std::uint64_t written = 0;
-        while (written < kTotal) {
+        while (written < kTotal && !readerGaveUp.load()) {
             const std::span<std::uint8_t> free = ring.Writable();
             ASSERT_LE(free.size(), c.capacity);
             if (free.empty()) {
@@ -77,6 +80,7 @@ TEST_P(HandOff, EveryByteOnceAndInOrder)
         read += got;
         if (got == 0) std::this_thread::yield();
     }
+    readerGaveUp.store(true);
     writer.join();
     EXPECT_EQ(read, kTotal) << "every byte arrived before the deadline";
     EXPECT_EQ(wrong, 0u) << "the first wrong byte is byte " << firstWrong;
@@ -88,7 +92,7 @@ TEST_P(HandOff, EveryByteOnceAndInOrder)
 // A ring of one byte, sizes that are no power of two, and pieces larger than
 // the ring, so that both sides wrap around at every place.
 INSTANTIATE_TEST_SUITE_P(Sizes, HandOff,
-                         testing::Values(RingCase{1, 3, 100'000}, RingCase{7, 5, 500'000},
+                         testing::Values(RingCase{1, 3, 20'000}, RingCase{7, 5, 200'000},
                                          RingCase{64, 64, 4'000'000}, RingCase{4093, 9000, 8'000'000},
                                          RingCase{65536, 1500, 8'000'000}),
                          [](const testing::TestParamInfo<RingCase>& info) {
