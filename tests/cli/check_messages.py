@@ -32,8 +32,14 @@ def help_in(locale):
     return result.stdout.decode()
 
 
+# groff 1.23 (Debian 13) sets a "-" of the source as a hyphen or a minus sign
+# in UTF-8 output; groff 1.22 (Debian 12) as the ASCII hyphen-minus.
+DASHES = {0x2010: "-", 0x2011: "-", 0x2212: "-"}
+
+
 def options_of(text):
     """The options a text names: -x and --name, and the bare --."""
+    text = text.translate(DASHES)
     return set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*|--(?=\s))", text))
 
 
@@ -53,7 +59,10 @@ def formatted(page, locale, wide=False):
     with open(page, "rb") as f:
         source = f.read()
     result = subprocess.run(["sh", "-c", f"preconv | groff {' '.join(options)} -man -Tutf8 -ww | col -b"],
-                            input=source, capture_output=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+                            input=source, capture_output=True,
+                            # groff 1.23 marks bold with escape sequences, which col -b keeps;
+                            # overstriking, as groff 1.22 does, is what col -b takes away.
+                            env=dict(os.environ, LC_ALL="C.UTF-8", GROFF_NO_SGR="1"))
     return result.stdout.decode(), result.stderr.decode()
 
 
