@@ -4,6 +4,9 @@ would. Every input goes through one connection with the XTEST extension, and
 every action ends with a round trip to the server (sync), so a request is
 known to have reached the server before the next step; nothing waits for a
 fixed time, everything waits for what it can observe, with a deadline."""
+import os
+import subprocess
+import tempfile
 import time
 
 from Xlib import X, XK, display, protocol
@@ -22,6 +25,7 @@ EDIT_SIG01_AMP = (460 + 4 + 30, 4 + 30 + 10)
 EDIT_AMP = (4 + 112 + 28, 240 + 56 + 10)
 BUTTON_SAVETOFILE = (100 + 44, 380 + 12)
 PLAY_BUTTON = (8 + 14, 375 + 15)
+EDIT_LDISP = (4 + 112 + 30, 240 + 103 + 10)
 
 
 def wait_for(condition, timeout, what):
@@ -191,3 +195,49 @@ def enter_first_row(window, frequency, amplitude):
     window.click(*EDIT_SIG01_AMP)
     desktop.type_text(amplitude)
     desktop.key("Tab")
+
+
+def enter_duration(window, text):
+    """Replaces the duration with text and leaves its edit with Tab, which takes it."""
+    window.click(*EDIT_LDISP)
+    window.desktop.key("ctrl+a")
+    window.desktop.type_text(text)
+    window.desktop.key("Tab")
+
+
+class RunningProgram:
+    """The program started on the display with extra environment variables, and
+    one Desktop to act on it. Leaving the block ends it (killed if it is still
+    there) and keeps what it wrote on its output and error streams in log."""
+
+    def __init__(self, arguments, cwd, preexec_fn=None, **environment):
+        self.arguments = arguments
+        self.cwd = cwd
+        self.preexec_fn = preexec_fn
+        self.env = dict(os.environ, **environment)
+        self.env.pop("QT_QPA_PLATFORM", None)  # the real screen, not the tests' offscreen one
+        self.log = ""
+
+    def __enter__(self):
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(self.arguments, cwd=self.cwd, env=self.env, stdout=self.output,
+                                        stderr=subprocess.STDOUT, preexec_fn=self.preexec_fn)
+        self.desktop = Desktop()
+        return self
+
+    def main_window(self):
+        return self.desktop.find_titled(WINDOW_TITLE)
+
+    def wait(self, timeout=30):
+        """The exit status, once the program has ended."""
+        return self.process.wait(timeout=timeout)
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.desktop.close()
+        self.output.seek(0)
+        self.log = self.output.read().decode(errors="replace")
+        self.output.close()
+        return False

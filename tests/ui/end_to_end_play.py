@@ -8,7 +8,6 @@ is being rendered waits for the render and then happens in its order.
     xvfb-run -a python3 end_to_end_play.py PATH_TO_KALVO
 """
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -16,12 +15,11 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, ".."))
-from desktop_user import (CLOSE_LOG_RULE, CLOSE_LOGGED, PLAY_BUTTON, WINDOW_TITLE, Desktop,  # noqa: E402
-                          enter_first_row, wait_for)
+from desktop_user import (CLOSE_LOG_RULE, CLOSE_LOGGED, PLAY_BUTTON, RunningProgram,  # noqa: E402
+                          enter_duration, enter_first_row, wait_for)
 from wave_expectations import expected_samples  # noqa: E402
 
 KALVO = sys.argv.pop(1)
-EDIT_LDISP = (4 + 112 + 30, 240 + 103 + 10)
 
 
 def received_samples(path):
@@ -41,16 +39,11 @@ def tone_start(samples):
 class PlayAsAUser(unittest.TestCase):
     def test_play_then_close(self):
         want = expected_samples(11025, 16, 0.5, 0.8, [(1000.0, 1.0, False)])
-        with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as audio, \
-                tempfile.TemporaryFile() as output:
+        with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as audio:
             received = os.path.join(audio, "received.raw")
-            env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=received,
-                       QT_LOGGING_RULES=CLOSE_LOG_RULE)
-            env.pop("QT_QPA_PLATFORM", None)
-            program = subprocess.Popen([KALVO], cwd=work, env=env, stdout=output, stderr=subprocess.STDOUT)
-            desktop = Desktop()
-            try:
-                window = desktop.find_titled(WINDOW_TITLE)
+            with RunningProgram([KALVO], work, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=received,
+                                QT_LOGGING_RULES=CLOSE_LOG_RULE) as program:
+                window = program.main_window()
                 enter_first_row(window, "1000", "1")
                 window.click(*PLAY_BUTTON)
                 temp = wait_for(lambda: [n for n in os.listdir(work) if n.startswith("kalvo_temp")], 15,
@@ -65,16 +58,9 @@ class PlayAsAUser(unittest.TestCase):
                 # The 0.5 s tone plays in real time.
                 wait_for(whole_tone_received, 30, "the whole tone at the audio driver")
                 window.close()
-                code = program.wait(timeout=30)
-            finally:
-                if program.poll() is None:
-                    program.kill()
-                    program.wait()
-                desktop.close()
-            output.seek(0)
-            log = output.read().decode(errors="replace")
-            self.assertEqual(code, 0, log)
-            self.assertEqual(log.count(CLOSE_LOGGED), 1, log)
+                code = program.wait()
+            self.assertEqual(code, 0, program.log)
+            self.assertEqual(program.log.count(CLOSE_LOGGED), 1, program.log)
             self.assertEqual(os.listdir(work), [], "no temporary file survives the close")
 
             samples = received_samples(received)
@@ -84,27 +70,17 @@ class PlayAsAUser(unittest.TestCase):
     def test_input_during_a_render_waits_for_it(self):
         # 20 000 s at 11025 Hz: 441 MB, rendered for a while after its hidden file appears.
         short_bytes = 44 + 11025 * 2
-        with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as audio, \
-                tempfile.TemporaryFile() as output:
-            env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=os.path.join(audio, "received.raw"),
-                       QT_LOGGING_RULES=CLOSE_LOG_RULE)
-            env.pop("QT_QPA_PLATFORM", None)
-            program = subprocess.Popen([KALVO], cwd=work, env=env, stdout=output, stderr=subprocess.STDOUT)
-            desktop = Desktop()
-            try:
-                window = desktop.find_titled(WINDOW_TITLE)
+        with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as audio:
+            with RunningProgram([KALVO], work, SDL_AUDIODRIVER="disk",
+                                SDL_DISKAUDIOFILE=os.path.join(audio, "received.raw"),
+                                QT_LOGGING_RULES=CLOSE_LOG_RULE) as program:
+                window = program.main_window()
                 enter_first_row(window, "1000", "1")
-                window.click(*EDIT_LDISP)
-                desktop.key("ctrl+a")
-                desktop.type_text("20000")
-                desktop.key("Tab")
+                enter_duration(window, "20000")
                 window.click(*PLAY_BUTTON)
                 wait_for(lambda: os.listdir(work), 30, "the render's hidden file")
                 # Meanwhile: a new duration, taken by leaving its edit, and play again.
-                window.click(*EDIT_LDISP)
-                desktop.key("ctrl+a")
-                desktop.type_text("1")
-                desktop.key("Tab")
+                enter_duration(window, "1")
                 window.click(*PLAY_BUTTON)
 
                 def one_second_preview():
@@ -112,19 +88,12 @@ class PlayAsAUser(unittest.TestCase):
                     return len(names) == 1 and os.path.getsize(os.path.join(work, names[0])) == short_bytes
                 wait_for(one_second_preview, 120, "the one-second preview")
                 window.close()
-                code = program.wait(timeout=30)
-            finally:
-                if program.poll() is None:
-                    program.kill()
-                    program.wait()
-                desktop.close()
-            output.seek(0)
-            log = output.read().decode(errors="replace")
-            self.assertEqual(code, 0, log)
+                code = program.wait()
+            self.assertEqual(code, 0, program.log)
             # The long preview was finished before the input went on, and
             # nothing else was rendered in between.
-            rendered = [line.split(": ")[-1] for line in log.splitlines() if "preview rendered" in line]
-            self.assertEqual(rendered, ["20000.000 s", "1.000 s"], log)
+            rendered = [line.split(": ")[-1] for line in program.log.splitlines() if "preview rendered" in line]
+            self.assertEqual(rendered, ["20000.000 s", "1.000 s"], program.log)
             self.assertEqual(os.listdir(work), [])
 
 
