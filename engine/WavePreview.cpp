@@ -15,12 +15,7 @@ int SynSine::PreviewSamples(std::uint32_t first, std::uint32_t count, std::int32
     const std::uint32_t N = SampleCount();
     if (!IsValid() || !SizeFitsWave() || !SoundingSumIsFinite() || first > N || count > N - first) return -1;
     try {
-        std::vector<std::uint16_t> sounding;
-        for (std::uint16_t i = 0; i < nSig; ++i) {
-            if (GetMute(i) == 0) sounding.push_back(i);
-        }
-        SinePlanTables tables(sounding.size(), static_cast<double>(fSamp));
-        for (std::size_t m = 0; m < sounding.size(); ++m) tables.Set(m, fSig[sounding[m]], rSig[sounding[m]]);
+        const SinePlanTables tables = SoundingTables();
         RenderMemory memory(RenderThreads(), BytesPerSample());
         // The kernel the renderer chooses, so that every sample is the file's.
         const RenderJob job{tables.Plan(), *KernelFor(BestSineKernel()), std::min(N, peakSamples), {}};

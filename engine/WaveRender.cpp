@@ -53,12 +53,7 @@ int SynSine::SumPeak(double& peak, const RenderProgress& progress) const
 {
     if (!IsValid() || !SizeFitsWave() || !SoundingSumIsFinite()) return -1;
     try {
-        std::vector<std::uint16_t> sounding;
-        for (std::uint16_t i = 0; i < nSig; ++i) {
-            if (GetMute(i) == 0) sounding.push_back(i);
-        }
-        SinePlanTables tables(sounding.size(), static_cast<double>(fSamp));
-        for (std::size_t m = 0; m < sounding.size(); ++m) tables.Set(m, fSig[sounding[m]], rSig[sounding[m]]);
+        const SinePlanTables tables = SoundingTables();
         RenderMemory memory(RenderThreads(), BytesPerSample());
         // The renderer's kernel and pass: the peak is that of the very samples it writes.
         RenderJob job{tables.Plan(), *KernelFor(BestSineKernel()), SampleCount(), {}};
@@ -70,6 +65,17 @@ int SynSine::SumPeak(double& peak, const RenderProgress& progress) const
     } catch (const std::bad_alloc&) {
         return -2;
     }
+}
+
+SinePlanTables SynSine::SoundingTables() const
+{
+    std::vector<std::uint16_t> sounding;
+    for (std::uint16_t i = 0; i < nSig; ++i) {
+        if (GetMute(i) == 0) sounding.push_back(i);
+    }
+    SinePlanTables tables(sounding.size(), static_cast<double>(fSamp));
+    for (std::size_t m = 0; m < sounding.size(); ++m) tables.Set(m, fSig[sounding[m]], rSig[sounding[m]]);
+    return tables;
 }
 
 int SynSine::WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,

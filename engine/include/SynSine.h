@@ -10,6 +10,7 @@
 
 /// The vector kernels a render can use (SineKernels.h, inside the engine).
 enum class SineKernel : int;
+class SinePlanTables;
 
 /// Told, on the thread that started a render, how much of it is done (0 to 1),
 /// a few hundred times over a long render; returns false to cancel it.
@@ -143,6 +144,8 @@ private:
     int RenderInto(const char* fileName, std::optional<FastRender> fast) const;
     void ReleaseArrays();
     bool SoundingSumIsFinite() const;
+    /// The sounding signals' tables for the recurrence kernels, in signal order.
+    SinePlanTables SoundingTables() const;
 
     std::uint32_t fSamp = 0;
     std::uint16_t nBit = 0;
