@@ -22,11 +22,10 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from private_pulse import PrivatePulse  # noqa: E402
+from private_pulse import OutputLines, PrivatePulse  # noqa: E402
 
 RATES = (8000, 11025, 48000)
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
@@ -56,17 +55,13 @@ def player_clicks(pulse, build, rate, folder):
     with pulse.recorder(RECORD_LATENCY_MS) as recording:
         process = subprocess.Popen([player, path, "2", "1000"], env=pulse.client_env(), stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        lines = []
-        reader = threading.Thread(target=lambda: lines.extend(process.stdout), daemon=True)
-        reader.start()
-        deadline = time.monotonic() + 60
-        while "ended\n" not in lines and process.poll() is None and time.monotonic() < deadline:
-            time.sleep(0.02)
+        output = OutputLines(process.stdout)
+        output.wait_for("ended\n", 60)
         time.sleep(0.3)  # the last buffer on its way
         process.stdin.close()
         process.wait(30)
-        reader.join(10)
-        clicks = [float(line.split()[1]) for line in lines if line.startswith("click ")]
+        output.join(10)
+        clicks = [float(line.split()[1]) for line in output.lines if line.startswith("click ")]
         if process.returncode != 0 or len(clicks) != 2:
             raise RuntimeError(process.stderr.read())
         heard = [recording.first_sound_after(click) for click in clicks]

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -157,8 +159,16 @@ TEST(AudioFeedTest, ADeviceFasterThanTheFeederGetsTheWholeFileInOrder)
     constexpr std::uint32_t kRate = 8000;
     const auto samples = WriteEightBitFile(dir.Path("t.wav"), kRate,
                                            static_cast<std::size_t>(6 * kRate * AudioFeed::kReadAheadSeconds));
-    std::atomic<int> ends{0};
-    AudioFeed feed([&] { ++ends; });
+    std::mutex endMutex;
+    std::condition_variable endReported;
+    int ends = 0;
+    AudioFeed feed([&] {
+        {
+            std::lock_guard lock(endMutex);
+            ++ends;
+        }
+        endReported.notify_all();
+    });
     std::string failure;
     ASSERT_TRUE(feed.Open(dir.Path("t.wav").string(), failure)) << failure;
     ASSERT_GE(feed.ReadAheadBytes(), kRate * AudioFeed::kReadAheadSeconds * 0.9);
@@ -179,16 +189,18 @@ TEST(AudioFeedTest, ADeviceFasterThanTheFeederGetsTheWholeFileInOrder)
         }
         if (silent) {
             ++silentRequests;
-            std::this_thread::sleep_for(1ms);  // a device is not faster than this; the feeder gets the core
+            std::this_thread::yield();  // the feeder gets the core to catch up
         }
     }
     ASSERT_TRUE(feed.Ended());
     EXPECT_EQ(feed.Position(), feed.Length());
     EXPECT_TRUE(heard == samples) << "heard " << heard.size() << " of " << samples.size() << " samples";
     EXPECT_GT(silentRequests, 0u) << "the device did outrun the feeder";
-    const auto reported = std::chrono::steady_clock::now() + 5s;
-    while (ends == 0 && std::chrono::steady_clock::now() < reported) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(ends, 1) << "the end is reported once";
+    {
+        std::unique_lock lock(endMutex);
+        EXPECT_TRUE(endReported.wait_for(lock, 5s, [&] { return ends > 0; })) << "the end is reported";
+        EXPECT_EQ(ends, 1) << "the end is reported once";
+    }
 
     // Seek (with the device not asking) starts again from there, the first part read.
     feed.SetPlaying(false);

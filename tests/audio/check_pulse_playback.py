@@ -14,13 +14,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_pulse import RATE, BusyCores, PrivatePulse  # noqa: E402
+from private_pulse import RATE, BusyCores, OutputLines, PrivatePulse  # noqa: E402
 
 RENDER, PLAYER = sys.argv.pop(1), sys.argv.pop(1)
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
@@ -77,12 +75,10 @@ class PulsePlayback(unittest.TestCase):
 
     def wait_until_heard(self, recording, sound, seconds=30):
         """Waits until the recording holds the whole sound and a little silence after it."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            start = sound_start(recording.data, sound)
-            if start >= 0 and recording.size() >= start + len(sound) + RATE // 10 * 2:
-                return
-            time.sleep(0.05)
+        def whole(data):
+            start = sound_start(data, sound)
+            return start >= 0 and len(data) >= start + len(sound) + RATE // 10 * 2
+        recording.wait(whole, seconds, "the whole sound at the sink")
 
     def test_kalvo_render_plays_every_sample(self):
         path = os.path.join(self.dir.name, "render.wav")
@@ -110,18 +106,14 @@ class PulsePlayback(unittest.TestCase):
                 player = subprocess.Popen([PLAYER, path], env=self.pulse.client_env(), stdin=subprocess.PIPE,
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                 # The player says when the sound has ended, then keeps its device until told.
-                lines = []
-                reader = threading.Thread(target=lambda: lines.extend(player.stdout), daemon=True)
-                reader.start()
-                deadline = time.monotonic() + 120
-                while "ended\n" not in lines and player.poll() is None and time.monotonic() < deadline:
-                    time.sleep(0.05)
+                output = OutputLines(player.stdout)
+                output.wait_for("ended\n", 120)
             self.wait_until_heard(recording, sound)
             player.stdin.close()
             player.wait(30)
-            reader.join(10)
+            output.join(10)
             self.assertEqual(player.returncode, 0, player.stderr.read())
-            self.assertIn("ended\n", lines)
+            self.assertIn("ended\n", output.lines)
         self.check_heard(recording.data, sound)
 
 

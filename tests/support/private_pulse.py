@@ -51,13 +51,34 @@ def _end_with_us():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
-def _wait_until(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(0.01)
-    raise TimeoutError(f"gave up after {seconds} s waiting for {what}")
+class OutputLines:
+    """A child's output, read line by line on a thread of its own, for waiting
+    until a given line has come (or the output has closed)."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._changed = threading.Condition()
+        self._closed = False
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for line in stream:
+            with self._changed:
+                self.lines.append(line)
+                self._changed.notify_all()
+        with self._changed:
+            self._closed = True
+            self._changed.notify_all()
+
+    def wait_for(self, line, seconds):
+        """Whether line has come within seconds (False too when the output closed first)."""
+        with self._changed:
+            self._changed.wait_for(lambda: line in self.lines or self._closed, timeout=seconds)
+            return line in self.lines
+
+    def join(self, seconds):
+        self._thread.join(seconds)
 
 
 class PrivatePulse:
@@ -101,20 +122,30 @@ class PrivatePulse:
             f.write(f"load-module module-native-protocol-unix socket={self.socket} auth-anonymous=1\n")
             f.write(f"load-module {sink}\n")
             f.write(f"set-default-sink {SINK}\n")
-        log = open(self.log, "w")
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disallow-exit", "--log-target=stderr", "--log-level=notice"],
-            env=self._own_env(), stdin=subprocess.DEVNULL, stdout=log, stderr=log, start_new_session=True,
-            preexec_fn=_end_with_us)
-        log.close()
+             "--disallow-exit", "--log-target=stderr", "--log-level=info"],
+            env=self._own_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            start_new_session=True, preexec_fn=_end_with_us)
+        # The server says when it has started (at the info level); its lines go
+        # on into the log file for whoever has to find out what went wrong.
+        started = threading.Event()
 
-        def ready():
-            if self.process.poll() is not None:
-                raise RuntimeError(f"pulseaudio ended ({self.process.returncode}):\n{self.server_log()}")
-            return os.path.exists(self.socket) and subprocess.run(
-                ["pactl", "info"], env=self.client_env(), capture_output=True).returncode == 0
-        _wait_until(ready, 20, "the private PulseAudio server")
+        def keep_log():
+            with open(self.log, "wb") as log:
+                for line in self.process.stderr:
+                    log.write(line)
+                    log.flush()
+                    if b"Daemon startup complete." in line:
+                        started.set()
+            started.set()  # its error stream closed: the server has ended
+        self.log_thread = threading.Thread(target=keep_log, daemon=True)
+        self.log_thread.start()
+        if not started.wait(20):
+            raise TimeoutError("gave up after 20 s waiting for the private PulseAudio server")
+        if self.process.poll() is not None or not os.path.exists(self.socket):
+            self.process.wait(10)
+            raise RuntimeError(f"pulseaudio ended ({self.process.returncode}):\n{self.server_log()}")
         return self
 
     def stop(self):
@@ -125,6 +156,8 @@ class PrivatePulse:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.process is not None:
+            self.log_thread.join(10)
         self.process = None
         shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -158,8 +191,9 @@ class Recorder:
         self.pulse = pulse
         self.latency_ms = latency_ms
         self.pieces = []  # (arrival time, bytes)
-        self._lock = threading.Lock()
+        self._arrived = threading.Condition()  # guards pieces and _size; told of every piece
         self._size = 0
+        self._ended = False  # parec's output has closed
         self.process = None
         self.thread = None
 
@@ -184,33 +218,44 @@ class Recorder:
         fd = self.process.stdout.fileno()
         while True:
             piece = os.read(fd, 65536)
+            with self._arrived:
+                if piece:
+                    self.pieces.append((time.monotonic(), piece))
+                    self._size += len(piece)
+                else:
+                    self._ended = True
+                self._arrived.notify_all()
             if not piece:
                 return
-            with self._lock:
-                self.pieces.append((time.monotonic(), piece))
-                self._size += len(piece)
 
     def size(self):
-        with self._lock:
+        with self._arrived:
             return self._size
 
+    def wait(self, condition, seconds, what):
+        """Until condition(data) holds, checked as each piece arrives."""
+        with self._arrived:
+            def holds():
+                return self._ended or condition(b"".join(piece for _, piece in self.pieces))
+            if not self._arrived.wait_for(holds, timeout=seconds):
+                raise TimeoutError(f"gave up after {seconds} s waiting for {what}")
+            if not condition(b"".join(piece for _, piece in self.pieces)):
+                raise RuntimeError(f"parec ended before {what}: " +
+                                   self.process.stderr.read().decode(errors="replace"))
+
     def wait_for_bytes(self, count, seconds=30):
-        def enough():
-            if self.process.poll() is not None and self.size() < count:
-                raise RuntimeError("parec ended: " + self.process.stderr.read().decode(errors="replace"))
-            return self.size() >= count
-        _wait_until(enough, seconds, f"{count} bytes from the sink's monitor")
+        self.wait(lambda data: len(data) >= count, seconds, f"{count} bytes from the sink's monitor")
 
     @property
     def data(self):
-        with self._lock:
+        with self._arrived:
             return b"".join(piece for _, piece in self.pieces)
 
     def first_sound_after(self, moment):
         """When the sink played its first sample that is not silence after moment
         (time.monotonic()), or None: the arrival of the piece that holds it, less
         the time of the samples after it in that piece."""
-        with self._lock:
+        with self._arrived:
             pieces = list(self.pieces)
         for arrived, piece in pieces:
             if arrived < moment or not piece.strip(b"\0"):
