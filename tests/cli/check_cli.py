@@ -12,6 +12,7 @@ import math
 import os
 import pty
 import resource
+import shutil
 import signal
 import subprocess
 import sys
@@ -64,6 +65,26 @@ def as_nobody_if_root():
         os.setuid(NOBODY)
 
 
+_copies = []
+
+
+def render_nobody_can_run():
+    """The program, where nobody can start it: a build tree under a private
+    folder (root's home, say) is closed to nobody, so root's runs as nobody use
+    a copy in a folder open to all. The program needs nothing else of the tree
+    (its catalogue is only looked for beside it, and these runs speak English)."""
+    if os.geteuid() != 0:
+        return RENDER
+    if not _copies:
+        folder = tempfile.TemporaryDirectory()
+        os.chmod(folder.name, 0o755)
+        copy = os.path.join(folder.name, "kalvo-render")
+        shutil.copy2(RENDER, copy)
+        os.chmod(copy, 0o755)
+        _copies.append((folder, copy))
+    return _copies[0][1]
+
+
 def one_line(test, stderr):
     """The message as text, after checking it is one line of ours."""
     message = stderr.decode()
@@ -98,7 +119,8 @@ class Command(unittest.TestCase):
         return os.path.join(self.dir.name, name)
 
     def run_render(self, *args, **kw):
-        return subprocess.run([RENDER, *args], capture_output=True, env=kw.pop("env", self.env), timeout=120, **kw)
+        program = render_nobody_can_run() if kw.get("preexec_fn") is as_nobody_if_root else RENDER
+        return subprocess.run([program, *args], capture_output=True, env=kw.pop("env", self.env), timeout=120, **kw)
 
     def left(self):
         """What is left in the private temporary folder."""
