@@ -58,4 +58,4 @@ fi
 echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
 echo "On a fresh machine this downloads a few hundred megabytes and takes one to a few minutes."
 "${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
