@@ -256,21 +256,27 @@ int CopyFile(const std::string& path, int fd)
 
 // Whether descriptor fd and standard output are the same file: the figures
 // of --info must then not go into the sound.
+bool IsStandardOutputFile(const struct stat& file)
+{
+    struct stat out {};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && file.st_dev == out.st_dev && file.st_ino == out.st_ino;
+}
+
 bool IsStandardOutput(int fd)
 {
-    struct stat a {}, b {};
-    return ::fstat(fd, &a) == 0 && ::fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat file {};
+    return ::fstat(fd, &file) == 0 && IsStandardOutputFile(file);
 }
 
 bool NamesStandardOutput(const std::string& name)
 {
-    struct stat a {}, b {};
-    return ::stat(name.c_str(), &a) == 0 && ::fstat(STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+    struct stat file {};
+    return ::stat(name.c_str(), &file) == 0 && IsStandardOutputFile(file);
 }
 
-// What failed, for each negative code of SynSine::WritetoWAVEFile; in
-// Japanese the window's sentences (WriteFailure.h), which name no internals.
+// What failed, for each negative code of SynSine::WritetoWAVEFile. The
+// Japanese catalogue gives the window's sentences, except that running out of
+// memory names no internal array.
 const char* WriteFailureText(int code)
 {
     switch (code) {

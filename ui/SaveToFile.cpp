@@ -3,9 +3,22 @@
 #include "Kalvo_main.h"
 #include "MessageBox.h"
 #include "BackgroundRender.h"
-#include "WriteFailure.h"
 
-QString SaveFailureMessage(int code) { return QString::fromUtf8(WriteFailureMessage(code)); }
+QString SaveFailureMessage(int code)
+{
+    switch (code) {
+    case -1:
+        return "合成する信号の設定が不正です";
+    case -2:
+        return "Map領域を確保できませんでした";
+    case -3:
+        return "出力ファイルを開けませんでした";
+    case -4:
+        return "ヘッダの出力に失敗しました";
+    default:
+        return "データの出力に失敗しました";
+    }
+}
 
 void TForm1::Button_SavetoFileClick(QObject*)
 {
