@@ -23,6 +23,7 @@ if [ "${1:-}" = "--tests" ]; then
     locales                                  # comma, Japanese and English locales for the tests (built in the build tree)
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
     pulseaudio pulseaudio-utils              # a private sound server whose sink is recorded (parec) while we play
+    dbus-daemon                              # a private session bus, as a desktop session has (dbus-run-session)
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo
     groff-base                               # the manual pages formatted as man shows them
     lintian                                  # the Debian package checked as Debian checks packages

@@ -31,18 +31,27 @@ trap 'rm -f "$suppressions"; case "$XDG_RUNTIME_DIR" in /tmp/kalvo-runtime-*) rm
 cp tools/lsan.supp "$suppressions"
 chmod 644 "$suppressions"
 
+# A desktop session has a session bus. Without one, libdbus, which SDL's audio
+# and Qt load, tries to start a bus itself, forking inside a threaded program;
+# under the sanitizers' allocator that child can hang for good, taking the
+# program's first play with it. The tests get a private bus, as users do.
+session_bus=()
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  session_bus=(dbus-run-session --)
+fi
+
 # A failing test in the first build does not keep the sanitizers from
 # running: both builds are tested, and the script fails at the end if either
 # had a failure.
 failed=()
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" || failed+=(build)
+"${session_bus[@]}" ctest --test-dir build --output-on-failure -j"$jobs" || failed+=(build)
 
 configure build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALVO_SANITIZE=ON -DKALVO_BENCH=OFF
 cmake --build build-sanitize -j"$jobs"
 LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || failed+=(build-sanitize)
+  "${session_bus[@]}" ctest --test-dir build-sanitize --output-on-failure -j"$jobs" || failed+=(build-sanitize)
 
 if ((${#failed[@]} > 0)); then
   echo "Tests failed in: ${failed[*]} (see the output above)" >&2

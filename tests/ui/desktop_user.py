@@ -6,6 +6,7 @@ known to have reached the server before the next step; nothing waits for a
 fixed time, everything waits for what it can observe, with a deadline."""
 import os
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -74,6 +75,9 @@ class Desktop:
             if predicate(self._title(window)):
                 found.append(window)
         return found
+
+    def viewable_titles(self):
+        return [self._title(window) for window in self._viewable_titled(lambda title: True)]
 
     def find_window(self, predicate, timeout=15.0, what="a window"):
         """The newest viewable top-level window whose title satisfies predicate."""
@@ -232,7 +236,11 @@ class RunningProgram:
         """The exit status, once the program has ended."""
         return self.process.wait(timeout=timeout)
 
-    def __exit__(self, *exc):
+    def __exit__(self, exc_type, exc, traceback):
+        # A test that failed inside the block shows what was on the screen
+        # and what the program said: a message box or a warning is the cause
+        # more often than not.
+        titles = self.desktop.viewable_titles() if exc_type is not None else []
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
@@ -240,4 +248,6 @@ class RunningProgram:
         self.output.seek(0)
         self.log = self.output.read().decode(errors="replace")
         self.output.close()
+        if exc_type is not None:
+            sys.stderr.write(f"windows on the screen: {titles}\nthe program's output:\n{self.log}\n")
         return False

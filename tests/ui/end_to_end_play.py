@@ -56,7 +56,12 @@ class PlayAsAUser(unittest.TestCase):
                     start = tone_start(samples)
                     return start is not None and len(samples) >= start + len(want)
                 # The 0.5 s tone plays in real time.
-                wait_for(whole_tone_received, 30, "the whole tone at the audio driver")
+                try:
+                    wait_for(whole_tone_received, 30, "the whole tone at the audio driver")
+                except AssertionError as timeout:
+                    samples = received_samples(received)
+                    raise AssertionError(f"{timeout}: {len(samples)} samples received, "
+                                         f"the tone starting at {tone_start(samples)}") from None
                 window.close()
                 code = program.wait()
             self.assertEqual(code, 0, program.log)
