@@ -183,7 +183,7 @@ bool IsWaveName(std::string_view name)
            (extension.size() == 5 && EndsWithNoCase(extension, ".wave"));
 }
 
-std::optional<double> NoteFrequency(const std::string& text, bool just)
+std::optional<double> NoteFrequency(const std::string& text, bool just, double referenceA4)
 {
     // The panel's spelling: letter, sharp/natural/flat, octave 0 to 8.
     if (text.size() < 2 || text.size() > 3) return std::nullopt;
@@ -202,7 +202,7 @@ std::optional<double> NoteFrequency(const std::string& text, bool just)
     const char octave = text.back();
     if (octave < '0' || octave > '8') return std::nullopt;
     const char note[] = {letter, accidental, octave, '\0'};
-    return PnOcttoFreq(note, just ? kJustIntonation : kEqualTemperament);
+    return PnOcttoFreq(note, just ? kJustIntonation : kEqualTemperament, referenceA4);
 }
 
 RenderRequest ParseArguments(const std::vector<std::string>& args)

@@ -53,5 +53,5 @@ RenderRequest ParseArguments(const std::vector<std::string>& args);
 
 /// The frequency of a note spelled as the scale panel offers it (letter A-G,
 /// then "#" or "b" or nothing, then octave 0-8), in the panel's temperament;
-/// nothing for any other text.
-std::optional<double> NoteFrequency(const std::string& text, bool just);
+/// nothing for any other text. A4 sounds at referenceA4.
+std::optional<double> NoteFrequency(const std::string& text, bool just, double referenceA4 = 440.0);

@@ -8,7 +8,6 @@ namespace {
 constexpr int kSemitonesPerOctave = 12;
 constexpr int kSemitoneOfA = 9;
 constexpr int kOctaveOfA440 = 4;
-constexpr double kA440 = 440.0;
 
 // Ratio of each semitone to C of the same octave. The decimal values are the
 // tuning itself, kept exactly as published (14 significant digits), not
@@ -27,7 +26,7 @@ constexpr int kLetterSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
 
 }  // namespace
 
-double PnOcttoFreq(const char* note, std::uint8_t temperament)
+double PnOcttoFreq(const char* note, std::uint8_t temperament, double referenceA4)
 {
     const char letter = note[0];
     int semitone = 0;
@@ -76,6 +75,6 @@ double PnOcttoFreq(const char* note, std::uint8_t temperament)
     }
 
     const double* ratio = kRatio[temperament];
-    return kA440 / ratio[kSemitoneOfA] * ratio[semitone] * std::pow(2.0, octave - kOctaveOfA440);
+    return referenceA4 / ratio[kSemitoneOfA] * ratio[semitone] * std::pow(2.0, octave - kOctaveOfA440);
 }
 

@@ -90,6 +90,25 @@ TEST(PnOcttoFreq, ListedValues)
     EXPECT_EQ(PnOcttoFreq("es4", 0), PnOcttoFreq("fn4", 0)) << "E sharp is F, with no octave carry";
 }
 
+TEST(PnOcttoFreq, AnotherReferenceMovesEveryNoteByItsRatio)
+{
+    for (const int reference : {kMinReferenceA4, 442, 443, kMaxReferenceA4}) {
+        SCOPED_TRACE(reference);
+        EXPECT_DOUBLE_EQ(PnOcttoFreq("an4", kEqualTemperament, reference), reference);
+        EXPECT_DOUBLE_EQ(PnOcttoFreq("an4", kJustIntonation, reference), reference);
+        EXPECT_DOUBLE_EQ(PnOcttoFreq("an5", kEqualTemperament, reference), 2.0 * reference);
+        for (const char* note : {"cn0", "fs3", "bf6", "gn8"}) {
+            for (const std::uint8_t temperament : {kEqualTemperament, kJustIntonation}) {
+                EXPECT_DOUBLE_EQ(PnOcttoFreq(note, temperament, reference),
+                                 PnOcttoFreq(note, temperament) * reference / kStandardA4)
+                    << note;
+            }
+        }
+    }
+    // The default is the standard tuning, to the last bit.
+    EXPECT_EQ(PnOcttoFreq("cn4", kEqualTemperament, kStandardA4), PnOcttoFreq("cn4", kEqualTemperament));
+}
+
 TEST(PnOcttoFreq, MalformedStrings)
 {
     struct Case {
