@@ -36,6 +36,15 @@ std::uint16_t AudioOutput::DeviceBufferFrames(std::uint32_t rate)
     return static_cast<std::uint16_t>(std::clamp(frames, 64.0, 32768.0));
 }
 
+std::string AudioOutput::LibraryVersion(std::string& why)
+{
+    const SdlAudio* sdl = SdlAudio::Load(why);
+    if (sdl == nullptr) return {};
+    SDL_version version{};
+    sdl->GetVersion(&version);
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+}
+
 AudioOutput::~AudioOutput()
 {
     if (loader_.joinable()) loader_.join();

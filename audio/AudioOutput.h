@@ -34,6 +34,9 @@ public:
     static constexpr double kDeviceBufferSeconds = 0.050;
     /// Frames in a device buffer at rate.
     static std::uint16_t DeviceBufferFrames(std::uint32_t rate);
+    /// The version of the SDL2 library that plays ("2.26.5"), loading it if
+    /// need be; empty with why when it cannot be had.
+    static std::string LibraryVersion(std::string& why);
 
     AudioOutput() = default;
     AudioOutput(const AudioOutput&) = delete;

@@ -38,6 +38,7 @@ Loaded LoadLibrary()
     Find(library, "SDL_CloseAudioDevice", f.CloseAudioDevice, failure);
     Find(library, "SDL_PauseAudioDevice", f.PauseAudioDevice, failure);
     Find(library, "SDL_GetAudioDeviceStatus", f.GetAudioDeviceStatus, failure);
+    Find(library, "SDL_GetVersion", f.GetVersion, failure);
     // Starting SDL's audio starts its event subsystem, which would otherwise
     // catch SIGINT and SIGTERM wherever they still have their default action
     // and turn them into a quit event that nobody here reads: after the first

@@ -20,6 +20,7 @@ struct SdlAudio {
     decltype(&SDL_CloseAudioDevice) CloseAudioDevice = nullptr;
     decltype(&SDL_PauseAudioDevice) PauseAudioDevice = nullptr;
     decltype(&SDL_GetAudioDeviceStatus) GetAudioDeviceStatus = nullptr;
+    decltype(&SDL_GetVersion) GetVersion = nullptr;
 
     /// The functions, loaded once (any thread may ask; a second caller waits
     /// for the first); nullptr with why (the loader's words) when

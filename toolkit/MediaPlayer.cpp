@@ -163,4 +163,12 @@ std::uint32_t MediaPlayer::Position() const { return output_->IsOpen() ? output_
 
 std::uint32_t MediaPlayer::Length() const { return output_->IsOpen() ? output_->Feed().Length() : 0; }
 
+QString MediaPlayer::AudioLibraryVersion(QString& why)
+{
+    std::string failure;
+    const std::string version = AudioOutput::LibraryVersion(failure);
+    why = QString::fromStdString(failure);
+    return QString::fromStdString(version);
+}
+
 bool MediaPlayer::DeviceRunning() const { return output_->Running(); }

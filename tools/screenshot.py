@@ -53,7 +53,9 @@ def grab(desktop, window, path, area=None, scale=1):
     desktop.display.sync()
     time.sleep(0.5)  # for the program to draw what it was just sent
     geometry = window.window.get_geometry()
-    x, y, w, h = area or (0, 0, geometry.width, geometry.height)
+    # An area is in the layout's client area, below the menu bar.
+    x, y, w, h = (area[0], area[1] + window.client_top(), area[2], area[3]) if area else \
+        (0, 0, geometry.width, geometry.height)
     image = window.window.get_image(x, y, w, h, X.ZPixmap, 0xffffffff)
     write_png(path, w, h, image.data, scale)
 

@@ -63,7 +63,7 @@ constexpr int kRowPitch = 20;  // pixels from one signal row to the next
 
 void TForm1::BuildScalePanel()
 {
-    GroupBox_Scale = MakeGroup(this, "GroupBox_Scale", "音階", QRect(4, 4, 177, 221));
+    GroupBox_Scale = MakeGroup(ClientArea, "GroupBox_Scale", "音階", QRect(4, 4, 177, 221));
     RadioGroup_PName = Named(new RadioGroup(GroupBox_Scale, QRect(4, 16, 41, 129), "幹音",
                                             {"B", "A", "G", "F", "E", "D", "C"}),
                              "RadioGroup_PName");
@@ -82,7 +82,7 @@ void TForm1::BuildScalePanel()
 
 void TForm1::BuildOutputSettings()
 {
-    GroupBox_Current = MakeGroup(this, "GroupBox_Current", "出力の設定", QRect(4, 240, 233, 129));
+    GroupBox_Current = MakeGroup(ClientArea, "GroupBox_Current", "出力の設定", QRect(4, 240, 233, 129));
     Label_fSamp = MakeLabel(GroupBox_Current, "Label_fSamp", "サンプリング周波数", 6, 20);
     ComboBox_fSamp = MakeList(GroupBox_Current, "ComboBox_fSamp", QRect(112, 16, 57, 20),
                               {"8000", "11025", "16000", "22050", "32000", "44100", "48000"});
@@ -103,14 +103,14 @@ void TForm1::BuildSignalLabels()
 {
     for (int row = 1; row <= kSignalRows; ++row) {
         // "信号 1" … "信号 9" with a blank before the single digit, then "信号10" … "信号20".
-        SigRow[row].Label = MakeLabel(this, RowName("Label_Sig%02d", row), QString::asprintf("信号%2d", row), 244,
+        SigRow[row].Label = MakeLabel(ClientArea, RowName("Label_Sig%02d", row), QString::asprintf("信号%2d", row), 244,
                                       38 + kRowPitch * (row - 1));
     }
 }
 
 void TForm1::BuildFrequencyColumn()
 {
-    GroupBox_Frequency = MakeGroup(this, "GroupBox_Frequency", "周波数", QRect(282, 4, 175, 521));
+    GroupBox_Frequency = MakeGroup(ClientArea, "GroupBox_Frequency", "周波数", QRect(282, 4, 175, 521));
     Label_Tone = MakeLabel(GroupBox_Frequency, "Label_Tone", "音階", 8, 16);
     Label_Freq_Value = MakeLabel(GroupBox_Frequency, "Label_Freq_Value", "値", 64, 16);
     Label_Freq_Unit = MakeLabel(GroupBox_Frequency, "Label_Freq_Unit", "単位", 112, 16);
@@ -132,7 +132,7 @@ void TForm1::BuildFrequencyColumn()
 
 void TForm1::BuildAmplitudeColumn()
 {
-    GroupBox_Amp = MakeGroup(this, "GroupBox_Amp", "振幅（相対値）", QRect(460, 4, 313, 521));
+    GroupBox_Amp = MakeGroup(ClientArea, "GroupBox_Amp", "振幅（相対値）", QRect(460, 4, 313, 521));
     Label_Amp_Value = MakeLabel(GroupBox_Amp, "Label_Amp_Value", "値", 32, 16);
     Label_Amp_Unit = MakeLabel(GroupBox_Amp, "Label_Amp_Unit", "単位", 72, 16);
     Label_Amp_Bar = MakeLabel(GroupBox_Amp, "Label_Amp_Bar", "調　　整", 202, 16);
@@ -158,8 +158,8 @@ void TForm1::BuildAmplitudeColumn()
 
 void TForm1::BuildCommands()
 {
-    MediaPlayer1 = Named(new MediaPlayer(this, QRect(8, 375, 85, 30)), "MediaPlayer1");
-    Button_SavetoFile = MakeButton(this, "Button_SavetoFile", "ファイルに保存", QRect(100, 380, 89, 25));
+    MediaPlayer1 = Named(new MediaPlayer(ClientArea, QRect(8, 375, 85, 30)), "MediaPlayer1");
+    Button_SavetoFile = MakeButton(ClientArea, "Button_SavetoFile", "ファイルに保存", QRect(100, 380, 89, 25));
     SaveDialog1.DefaultExt = "wav";
     SaveDialog1.Filter = "Windows PCM (*.wav)|*.wav";
 }

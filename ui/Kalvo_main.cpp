@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMenuBar>
+#include <QResizeEvent>
 #include <QSlider>
+#include <QUndoStack>
 
 #include "BackgroundRender.h"
 #include "ControlEvents.h"
@@ -27,24 +30,58 @@ constexpr double kDefaultDuration = 0.5;
 constexpr double kDefaultOverallAmplitude = 0.8;
 }  // namespace
 
+namespace {
+// Counts a handler running; the outermost one, once done, records what the
+// user's action changed as one undo step.
+class HandlerScope {
+public:
+    HandlerScope(TForm1* window, int& depth) : window_(window), depth_(depth) { ++depth_; }
+    ~HandlerScope()
+    {
+        if (--depth_ == 0) window_->RecordStep();
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    TForm1* window_;
+    int& depth_;
+};
+}  // namespace
+
 NotifyEvent TForm1::Handler(void (TForm1::*method)(QObject*))
 {
     return [this, method](QObject* sender) {
-        if (handlersEnabled_) (this->*method)(sender);
+        if (!handlersEnabled_) return;
+        HandlerScope scope(this, handlerDepth_);
+        (this->*method)(sender);
     };
 }
 
 KeyPressEvent TForm1::Handler(void (TForm1::*method)(QObject*, QChar))
 {
     return [this, method](QObject* sender, QChar key) {
-        if (handlersEnabled_) (this->*method)(sender, key);
+        if (!handlersEnabled_) return;
+        HandlerScope scope(this, handlerDepth_);
+        (this->*method)(sender, key);
     };
+}
+
+void TForm1::RunCommand(const std::function<void()>& command)
+{
+    if (!handlersEnabled_) return;
+    HandlerScope scope(this, handlerDepth_);
+    command();
 }
 
 TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<BackgroundRender>(this))
 {
     ApplyWindowLook(this);
     setWindowTitle("正弦波の合成－Synthesize Sine");
+    MenuBar1 = new QMenuBar(this);
+    MenuBar1->setObjectName("MenuBar1");
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName("ClientArea");
     BuildScalePanel();
     BuildOutputSettings();
     BuildSignalLabels();
@@ -52,7 +89,10 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<Backgr
     BuildAmplitudeColumn();
     BuildCommands();
     BindEvents();
-    PlaceWindow(this);
+    UndoStack1 = new QUndoStack(this);
+    BuildMenuBar();
+    // The window grows by the menu bar's height; the client area keeps its size.
+    PlaceWindow(this, MenuBar1->sizeHint().height());
 
     BindAllRows();
     SelectDefaults();
@@ -60,6 +100,18 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<Backgr
     // the tab order stays as it is.
     ToneView1 = new ToneView(this, QRect(4, 412, 233, 112));
     ToneView1->setObjectName("ToneView1");
+    // The start is no step (the defaults raised handlers as they were set):
+    // undo goes back to it, not before it.
+    UndoStack1->clear();
+    recorded_ = CaptureState();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int top = MenuBar1->sizeHint().height();
+    MenuBar1->setGeometry(0, 0, width(), top);
+    ClientArea->setGeometry(0, top, width(), height() - top);
 }
 
 TForm1::~TForm1()
@@ -233,6 +285,10 @@ void TForm1::BindEvents()
     OnClick(Button_AmpUnit_dB, Handler(&TForm1::Button_AmpUnit_dBClick));
     OnClick(Button_SavetoFile, Handler(&TForm1::Button_SavetoFileClick));
     MediaPlayer1->OnClick([this](QObject* sender, MediaPlayer::MPBtnType button, bool& doDefault) {
-        if (handlersEnabled_) MediaPlayer1Click(sender, button, doDefault);
+        RunCommand([&] { MediaPlayer1Click(sender, button, doDefault); });
     });
+    // The mute boxes have no handler of their own: a click is a step.
+    for (int row = 1; row <= kSignalRows; ++row) {
+        connect(SigRow[row].Mute, &QCheckBox::clicked, this, [this] { RunCommand([] {}); });
+    }
 }

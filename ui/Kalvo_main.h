@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,10 +17,17 @@
 #include "SynSine.h"
 #include "TAmplitude.h"
 #include "TFrequency.h"
+#include "WindowState.h"
 
 class BackgroundRender;
+class QAction;
+class QDialog;
+class QMenu;
+class QMenuBar;
+class QUndoStack;
 class QCheckBox;
 class QCloseEvent;
+class QResizeEvent;
 class QDateTime;
 class QComboBox;
 class QGroupBox;
@@ -52,6 +60,26 @@ class TForm1 : public QWidget {
 public:
     explicit TForm1(QWidget* owner = nullptr);
     ~TForm1() override;
+
+    /// Above the client area; the layout's coordinates are the client area's.
+    QMenuBar* MenuBar1 = nullptr;
+    QWidget* ClientArea = nullptr;
+    // The menus' commands.
+    QAction* Action_OpenSettings = nullptr;
+    QAction* Action_SaveSettings = nullptr;
+    QAction* Action_SaveToFile = nullptr;
+    QAction* Action_Quit = nullptr;
+    QAction* Action_Undo = nullptr;
+    QAction* Action_Redo = nullptr;
+    QAction* Action_Play = nullptr;
+    QAction* Action_Pause = nullptr;
+    QAction* Action_Stop = nullptr;
+    QAction* Action_Help = nullptr;
+    QAction* Action_About = nullptr;
+    /// Filled with the waveform presets and the reference pitch.
+    QMenu* SynthesisMenu = nullptr;
+    /// One step per user action that changed what would sound or be saved.
+    QUndoStack* UndoStack1 = nullptr;
 
     // Scale panel "音階".
     QGroupBox* GroupBox_Scale = nullptr;
@@ -173,8 +201,19 @@ public:
     /// window waits meanwhile).
     bool Rendering() const;
 
+    /// What the fields hold now.
+    WindowState CaptureState() const;
+    /// Puts state into the fields and shows it; records no step.
+    void RestoreState(const WindowState& state);
+    /// Makes what changed since the last step one undoable step; nothing
+    /// when nothing changed. Every handler of the user's ends with it.
+    void RecordStep();
+    /// Runs command as a handler of the user's: one undo step for all it changes.
+    void RunCommand(const std::function<void()>& command);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildScalePanel();
@@ -183,6 +222,9 @@ private:
     void BuildFrequencyColumn();
     void BuildAmplitudeColumn();
     void BuildCommands();
+    void BuildMenuBar();
+    void ShowHelp();
+    void ShowAbout();
     void BindEvents();
     void BindAllRows();
     void SelectDefaults();
@@ -208,6 +250,13 @@ private:
     void AbandonRender();
 
     bool handlersEnabled_ = true;
+    /// Handlers running now: only the outermost records a step.
+    int handlerDepth_ = 0;
+    /// While undo puts a state back, the handlers its changes raise record nothing.
+    bool restoring_ = false;
+    /// The state after the last step (or as the window started).
+    WindowState recorded_;
+    QDialog* helpWindow_ = nullptr;
     /// Saves and previews render here, one at a time, off the window's thread.
     std::unique_ptr<BackgroundRender> render_;
     /// The preview being rendered; empty when none is.

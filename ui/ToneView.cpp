@@ -30,7 +30,7 @@ QString SpanCorner(const Waveform& wave)
 }  // namespace
 
 ToneView::ToneView(TForm1* form, const QRect& geometry)
-    : QWidget(form),
+    : QWidget(form->ClientArea),
       form_(form),
       worker_(this,
               [this](std::shared_ptr<const ToneResult> result) {

@@ -377,8 +377,8 @@ void ApplyWindowLook(QWidget* window)
     window->setWindowIcon(icon);
 }
 
-void PlaceWindow(QWidget* window)
+void PlaceWindow(QWidget* window, int menuHeight)
 {
-    window->resize(kOuterWidth - 2 * kFrameWidth, kOuterHeight - kTitleHeight - 2 * kFrameWidth);
+    window->resize(kOuterWidth - 2 * kFrameWidth, kOuterHeight - kTitleHeight - 2 * kFrameWidth + menuHeight);
     window->move(kLeft, kTop);
 }

@@ -11,5 +11,6 @@ void ApplyApplicationLook();
 void ApplyWindowLook(QWidget* window);
 /// The font of the window's labels (proportional, as the layout was drawn).
 QFont LabelFont();
-/// The window's size (786 x 556 with its frame, at 96 dpi) and screen position.
-void PlaceWindow(QWidget* window);
+/// The window's size (786 x 556 with its frame, at 96 dpi, and menuHeight
+/// more for its menu bar) and screen position.
+void PlaceWindow(QWidget* window, int menuHeight);

@@ -113,7 +113,7 @@ TEST_F(ToneViewTest, SitsInTheFreeCornerAndTakesNoFocus)
 {
     EXPECT_EQ(View()->geometry(), QRect(4, 412, 233, 112));
     EXPECT_EQ(View()->focusPolicy(), Qt::NoFocus);
-    for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* child : form->ClientArea->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child != View() && child->isVisible()) {
             EXPECT_FALSE(child->geometry().intersects(View()->geometry())) << child->objectName().toStdString();
         }

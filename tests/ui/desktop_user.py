@@ -20,6 +20,8 @@ SAVE_QUESTION_TITLE = "名前を付けて保存の確認"
 CLOSE_LOG_RULE = "kalvo.window.debug=true"
 CLOSE_LOGGED = "kalvo.window: close requested"
 
+# The height of the main window's client area, which the layout's points are in.
+CLIENT_HEIGHT = 529
 # Client-area points inside the controls, from the window's pixel layout.
 EDIT_SIG01_FREQ = (282 + 36 + 30, 4 + 30 + 10)
 EDIT_SIG01_AMP = (460 + 4 + 30, 4 + 30 + 10)
@@ -163,10 +165,18 @@ class Window:
     def __init__(self, desktop, window):
         self.desktop = desktop
         self.window = window
+        self._client_top = None
+
+    def client_top(self):
+        """Where the layout's client area starts: below the main window's menu bar."""
+        if self._client_top is None:
+            main = self.desktop._title(self.window) == WINDOW_TITLE
+            self._client_top = self.window.get_geometry().height - CLIENT_HEIGHT if main else 0
+        return self._client_top
 
     def origin(self):
         position = self.window.translate_coords(self.desktop.root, 0, 0)
-        return -position.x, -position.y
+        return -position.x, -position.y + self.client_top()
 
     def click(self, x, y):
         """Clicks at (x, y) of the window's client area."""

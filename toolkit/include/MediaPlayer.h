@@ -52,6 +52,10 @@ public:
     /// Whether the device is asking for sound (it is paused at the end).
     bool DeviceRunning() const;
 
+    /// The version of the audio library that plays, for the About box; empty
+    /// with why when it cannot be loaded.
+    static QString AudioLibraryVersion(QString& why);
+
     void OnClick(ClickEvent handler) { onClick_ = std::move(handler); }
     QToolButton* Button(MPBtnType button) const { return buttons_[button]; }
 

@@ -1,0 +1,214 @@
+// The menu bar above the layout, its commands and shortcuts, and undo and
+// redo of every kind of edit, driven by real key and mouse events.
+#include <QAction>
+#include <QGroupBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QUndoStack>
+
+#include <functional>
+
+#include "ToneView.h"
+#include "WindowFixture.h"
+
+namespace {
+
+class MenuAndUndoTest : public WindowTest {
+protected:
+    /// Everything the window shows that decides the sound.
+    QStringList Shown() const
+    {
+        QStringList shown = {form->ComboBox_fSamp->currentText(), form->ComboBox_nBit->currentText(),
+                             form->Edit_LDisp->text(),            form->ComboBox_LDisp_Unit->currentText(),
+                             form->Edit_Amp->text(),              form->ComboBox_Amp_Unit->currentText()};
+        for (int row = 1; row <= kSignalRows; ++row) {
+            const SignalRowControls& r = form->SigRow[row];
+            shown << r.FreqEdit->text() << r.FreqUnit->currentText() << r.AmpEdit->text() << r.AmpUnit->currentText()
+                  << QString::number(r.AmpBar->value()) << (r.Mute->isChecked() ? "muted" : "");
+        }
+        return shown;
+    }
+    void PressOnWindow(QKeyCombination keys)
+    {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : form;
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+    }
+    /// One arrow key on a closed list: one choice, one action.
+    static void StepList(QComboBox* list, Qt::Key key)
+    {
+        list->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(list, key);
+    }
+    void Undo() { PressOnWindow(Qt::CTRL | Qt::Key_Z); }
+    void Redo() { PressOnWindow(Qt::CTRL | Qt::Key_Y); }
+};
+
+TEST_F(MenuAndUndoTest, TheMenuBarSitsAboveAnUnchangedClientArea)
+{
+    const int top = form->MenuBar1->height();
+    EXPECT_GT(top, 10);
+    EXPECT_EQ(form->MenuBar1->geometry(), QRect(0, 0, form->width(), top));
+    EXPECT_EQ(form->ClientArea->geometry(), QRect(0, top, 778, 529));
+    EXPECT_EQ(form->height(), 529 + top);
+    // Every control keeps its place in the client area.
+    EXPECT_EQ(form->GroupBox_Scale->parentWidget(), form->ClientArea);
+    EXPECT_EQ(form->GroupBox_Amp->geometry(), QRect(460, 4, 313, 521));
+    EXPECT_EQ(form->ToneView1->parentWidget(), form->ClientArea);
+
+    QStringList menus;
+    for (QAction* action : form->MenuBar1->actions()) menus << action->text();
+    EXPECT_EQ(menus, QStringList({"ファイル(&F)", "編集(&E)", "再生(&P)", "合成(&C)", "ヘルプ(&H)"}));
+
+    struct Case {
+        QAction* action;
+        const char* caption;
+        QList<QKeySequence> keys;
+    };
+    const Case cases[] = {
+        {form->Action_OpenSettings, "設定を開く(&O)...", {QKeySequence("Ctrl+O")}},
+        {form->Action_SaveSettings, "設定を保存(&S)...", {QKeySequence("Ctrl+Shift+S")}},
+        {form->Action_SaveToFile, "ファイルに保存(&W)...", {QKeySequence("Ctrl+S")}},
+        {form->Action_Quit, "終了(&X)", {QKeySequence("Ctrl+Q")}},
+        {form->Action_Undo, "元に戻す(&U)", {QKeySequence("Ctrl+Z")}},
+        {form->Action_Redo, "やり直し(&R)", {QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}},
+        {form->Action_Play, "再生(&P)", {QKeySequence("F5")}},
+        {form->Action_Pause, "一時停止(&A)", {QKeySequence("F6")}},
+        {form->Action_Stop, "停止(&S)", {QKeySequence("F7")}},
+        {form->Action_Help, "使い方(&H)", {QKeySequence("F1")}},
+        {form->Action_About, "バージョン情報(&A)", {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.action, nullptr) << c.caption;
+        EXPECT_EQ(c.action->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(c.action->shortcuts(), c.keys) << c.caption;
+    }
+}
+
+TEST_F(MenuAndUndoTest, EveryKindOfEditIsOneStepBackAndForth)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a frequency typed and left", [this] { TypeInto(form->SigRow[3].FreqEdit, "250", Qt::Key_Tab); }},
+        {"an amplitude typed with Enter", [this] { TypeInto(form->SigRow[2].AmpEdit, "0.25"); }},
+        {"a frequency unit", [this] { StepList(form->SigRow[1].FreqUnit, Qt::Key_Down); }},
+        {"an amplitude unit", [this] { StepList(form->SigRow[1].AmpUnit, Qt::Key_Down); }},
+        {"a bar moved", [this] {
+             form->SigRow[1].AmpBar->setFocus();
+             QTest::keyClick(form->SigRow[1].AmpBar, Qt::Key_PageDown);
+         }},
+        {"a mute box", [this] { QTest::mouseClick(form->SigRow[1].Mute, Qt::LeftButton); }},
+        {"an erase button", [this] { QTest::mouseClick(form->SigRow[1].FreqErase, Qt::LeftButton); }},
+        {"the arrow button", [this] { QTest::mouseClick(form->SigRow[4].ToneButton, Qt::LeftButton); }},
+        {"全消去 of the frequencies", [this] { QTest::mouseClick(form->Button_FreqClear, Qt::LeftButton); }},
+        {"全消去 of the amplitudes", [this] { QTest::mouseClick(form->Button_AmpClear, Qt::LeftButton); }},
+        {"全均等", [this] { QTest::mouseClick(form->Button_AmpEqual, Qt::LeftButton); }},
+        {"the dB button", [this] { QTest::mouseClick(form->Button_AmpUnit_dB, Qt::LeftButton); }},
+        {"the kHz button", [this] { QTest::mouseClick(form->Button_FreqUnit_kHz, Qt::LeftButton); }},
+        {"高調波", [this] { QTest::mouseClick(form->Button_Freq_Harmonic, Qt::LeftButton); }},
+        {"the sampling rate", [this] { StepList(form->ComboBox_fSamp, Qt::Key_Down); }},
+        {"the bits", [this] { StepList(form->ComboBox_nBit, Qt::Key_Up); }},
+        {"the duration", [this] { TypeInto(form->Edit_LDisp, "2", Qt::Key_Tab); }},
+        {"the duration's unit", [this] { StepList(form->ComboBox_LDisp_Unit, Qt::Key_Down); }},
+        {"the overall amplitude", [this] { TypeInto(form->Edit_Amp, "0.5", Qt::Key_Tab); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A known start: two rows, and nothing to undo.
+        EnterRow(1, "1000", "1");
+        EnterRow(2, "2000", "0.5");
+        form->SigRow[1].Mute->setFocus();
+        form->UndoStack1->clear();
+        const QStringList before = Shown();
+
+        c.edit();
+        const QStringList after = Shown();
+        ASSERT_NE(after, before) << "the edit changed nothing";
+        ASSERT_EQ(form->UndoStack1->count(), 1) << "one step per action";
+
+        form->SigRow[1].Mute->setFocus();  // out of every edit: the keys are the window's
+        Undo();
+        EXPECT_EQ(Shown(), before);
+        Redo();
+        EXPECT_EQ(Shown(), after);
+        Undo();
+        EXPECT_EQ(Shown(), before);
+        // What is undone is also what sounds: collected, the settings are the start's.
+        form->CollectSettings();
+        EXPECT_EQ(Shown(), before);
+        EXPECT_TRUE(shown.empty()) << shown.front().second.toStdString();
+    }
+}
+
+TEST_F(MenuAndUndoTest, UndoAfterClearingAllBringsTheRowsBack)
+{
+    for (int row = 1; row <= 5; ++row) EnterRow(row, QString::number(row * 110), "0.5");
+    const QStringList full = Shown();
+    QTest::mouseClick(form->Button_FreqClear, Qt::LeftButton);
+    QTest::mouseClick(form->Button_AmpClear, Qt::LeftButton);
+    EXPECT_TRUE(shown.empty()) << "no question: it can be undone";
+    EXPECT_EQ(form->SigRow[3].FreqEdit->text(), "");
+    Undo();
+    Undo();
+    EXPECT_EQ(Shown(), full);
+    EXPECT_TRUE(form->Action_Redo->isEnabled());
+}
+
+TEST_F(MenuAndUndoTest, TypingIsOneStepWhenTheEditIsLeft)
+{
+    QLineEdit* edit = form->SigRow[1].FreqEdit;
+    TypeOnly(edit, "1234");
+    EXPECT_EQ(form->UndoStack1->count(), 0) << "nothing taken while typing";
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_EQ(edit->text(), "1234.000");
+    EXPECT_EQ(form->UndoStack1->count(), 1);
+    // Leaving again, and Enter on the same value, take nothing new.
+    TypeInto(edit, "1234");
+    EXPECT_EQ(form->UndoStack1->count(), 1);
+
+    // In an edit, Ctrl+Z first undoes the edit's own typing; with nothing of
+    // its own left, the window's step.
+    TypeOnly(edit, "99");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "1234.000") << "the edit's typing undone";
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "") << "the window's step undone";
+    EXPECT_EQ(form->UndoStack1->index(), 0);
+}
+
+TEST_F(MenuAndUndoTest, AnActionThatChangesNothingLeavesNoStep)
+{
+    QTest::mouseClick(form->Button_FreqClear, Qt::LeftButton);  // the rows are empty already
+    QTest::mouseClick(form->Button_FreqUnit_Hz, Qt::LeftButton);
+    EXPECT_EQ(form->UndoStack1->count(), 0);
+    EXPECT_FALSE(form->Action_Undo->isEnabled());
+    EXPECT_FALSE(form->Action_Redo->isEnabled());
+}
+
+TEST_F(MenuAndUndoTest, CommandsOfTheMenusDoWhatTheirButtonsDo)
+{
+    // Ctrl+S asks for the WAVE file's name, as the button does.
+    dialogAnswer.reset();  // canceled
+    EnterRow(1, "1000", "1");
+    form->SigRow[1].Mute->setFocus();
+    PressOnWindow(Qt::CTRL | Qt::Key_S);
+    EXPECT_EQ(offeredNames.size(), 1u);
+
+    // F1 shows the help, in Japanese.
+    PressOnWindow(QKeyCombination(Qt::Key_F1));
+    auto* help = form->findChild<QDialog*>("HelpWindow");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), "使い方");
+    help->close();
+
+    // Ctrl+Q closes the window as its frame's button does.
+    form->SigRow[1].Mute->setFocus();
+    PressOnWindow(Qt::CTRL | Qt::Key_Q);
+    EXPECT_FALSE(form->isVisible());
+}
+
+}  // namespace
