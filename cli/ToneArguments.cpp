@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Escaped.h"
+#include "FullWidthArguments.h"
 #include "LevelUnits.h"
 #include "Messages.h"
 #include "PnOcttoFreq.h"
@@ -248,23 +249,24 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             return request;
         } else if (option == "-r" || option == "--rate") {
             const std::string text = value();
-            const std::optional<std::uint64_t> rate = Whole(text);
+            const std::optional<std::uint64_t> rate = Whole(FoldFullWidthUtf8(text));
             if (!rate || *rate == 0 || *rate > 0xFFFFFFFFULL) {
                 throw Usage(_("invalid sampling rate"), text, _("a whole number of Hz from 1"));
             }
             request.rate = static_cast<std::uint32_t>(*rate);
         } else if (option == "-b" || option == "--bits") {
             const std::string text = value();
-            if (text != "8" && text != "16") throw Usage(_("bits per sample are 8 or 16"), text);
-            request.bits = static_cast<std::uint16_t>(text == "8" ? 8 : 16);
+            const std::string bits = FoldFullWidthUtf8(text);
+            if (bits != "8" && bits != "16") throw Usage(_("bits per sample are 8 or 16"), text);
+            request.bits = static_cast<std::uint16_t>(bits == "8" ? 8 : 16);
         } else if (option == "-d" || option == "--duration") {
             durationText = value();
-            const std::optional<double> seconds = Duration(durationText);
+            const std::optional<double> seconds = Duration(FoldFullWidthUtf8(durationText));
             if (!seconds) throw Usage(_("invalid duration"), durationText, _("for example 2, 2s, 500ms"));
             request.duration = *seconds;
         } else if (option == "-a" || option == "--amplitude") {
             const std::string text = value();
-            const std::optional<double> amp = Level(text);
+            const std::optional<double> amp = Level(FoldFullWidthUtf8(text));
             if (!amp) throw Usage(_("invalid amplitude"), text, _("0 to 1, 0% to 100%, 0dB or below"));
             request.amp = *amp;
             ampGiven = true;
@@ -279,12 +281,12 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             request.play = true;
         } else if (option == "--fade") {
             const std::string text = value();
-            const std::optional<double> ms = Decimal(text);
+            const std::optional<double> ms = Decimal(FoldFullWidthUtf8(text));
             if (!ms || *ms < 0.0) throw Usage(_("invalid fade"), text, _("milliseconds, 0 or more"));
             request.fadeSeconds = *ms * 0.001;
         } else if (option == "--harmonics") {
             const std::string text = value();
-            harmonics = Whole(text);
+            harmonics = Whole(FoldFullWidthUtf8(text));
             if (!harmonics || *harmonics < 2 || *harmonics > kMaxTones) {
                 throw Usage(_("invalid number of harmonics"), text, _("2 to 20"));
             }
@@ -300,7 +302,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         } else if (option == "-q" || option == "--quiet") {
             flag();
             request.quiet = true;
-        } else if (option.size() > 1 && option[0] == '-' && !Decimal(option)) {
+        } else if (option.size() > 1 && option[0] == '-' && !Decimal(FoldFullWidthUtf8(option))) {
             throw Usage(_("unknown option"), args[i]);
         } else {
             toneTexts.push_back(args[i]);
@@ -316,8 +318,10 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         if (request.tones.size() == kMaxTones) {
             throw Usage(_("at most 20 tones; the 21st"), text);
         }
-        const std::size_t colon = text.find(':');
-        const std::string frequencyText = text.substr(0, colon);
+        // Read in its ASCII form; a message shows the argument as it was typed.
+        const std::string folded = FoldFullWidthUtf8(text);
+        const std::size_t colon = folded.find(':');
+        const std::string frequencyText = folded.substr(0, colon);
         const std::optional<Frequency> frequency = FrequencyOf(frequencyText, just);
         if (!frequency) {
             throw Usage(std::isalpha(static_cast<unsigned char>(frequencyText.empty() ? '0' : frequencyText[0]))
@@ -330,7 +334,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         if (!(frequency->effective < nyquist)) throw Usage(_("frequency at or above half the sampling rate"), text, limit);
         Tone tone{frequency->effective, 1.0};
         if (colon != std::string::npos) {
-            const std::optional<double> ratio = Level(text.substr(colon + 1));
+            const std::optional<double> ratio = Level(folded.substr(colon + 1));
             if (!ratio) throw Usage(_("invalid level"), text, _("0 to 1, 0% to 100%, 0dB or below"));
             tone.ratio = *ratio;
         }

@@ -48,7 +48,9 @@ inline constexpr std::size_t kMaxTones = 20;
 bool IsWaveName(std::string_view name);
 
 /// Reads the arguments after the program's name; "--" ends the options.
-/// Throws UsageError.
+/// Values are read in their ASCII forms (FullWidthArguments.h), so that ４４０
+/// is 440; option names and file names are taken as they are. Throws
+/// UsageError, whose message shows the argument as it was given.
 RenderRequest ParseArguments(const std::vector<std::string>& args);
 
 /// The frequency of a note spelled as the scale panel offers it (letter A-G,

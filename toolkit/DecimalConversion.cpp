@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+#include "FullWidthForms.h"
+
 namespace {
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
@@ -96,7 +98,8 @@ double TextToFloat(const QString& text)
 {
     const QString separator = QLocale::system().decimalPoint();
     const QChar systemSeparator = separator.size() == 1 ? separator[0] : QChar(u'.');
-    const QByteArray canonical = Canonical(text, systemSeparator);
+    // Read in its ASCII form; a rejection quotes the text as it was typed.
+    const QByteArray canonical = Canonical(FoldFullWidth(text), systemSeparator);
     if (canonical.isEmpty()) throw ConversionError(text);
     const double value = ParseCanonical(canonical);
     if (std::isinf(value)) throw ConversionError(text);  // too large for a double
@@ -106,6 +109,6 @@ double TextToFloat(const QString& text)
 int TextToIntDef(const QString& text, int fallback)
 {
     bool ok = false;
-    const int value = text.trimmed().toInt(&ok, 10);
+    const int value = FoldFullWidth(text).trimmed().toInt(&ok, 10);
     return ok ? value : fallback;
 }

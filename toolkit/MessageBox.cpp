@@ -31,7 +31,10 @@ bool AskDialog(const QString& caption, const QString& text)
 
 void ShowDialog(const QString& caption, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    // Everything ShowMessage says is an error (a text that is no number, a
+    // failed write, an escaping exception): the desktop's warning icon says so
+    // before the text is read.
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 

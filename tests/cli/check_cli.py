@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """kalvo-render from the outside, as a script uses it: exit codes and messages
-for bad input, a failed write that keeps the old file, the fade's envelope,
---info against the file read back here, standard output into a pipe, and
---play on SDL's disk driver; its conduct in closed pipes, full and closed
-standard output, on a terminal and under signals.
+for bad input, values typed in full width, a failed write that keeps the old
+file, the fade's envelope, --info against the file read back here, standard
+output into a pipe, and --play on SDL's disk driver; its conduct in closed
+pipes, full and closed standard output, on a terminal and under signals.
 
     check_cli.py KALVO_RENDER
 """
@@ -368,6 +368,8 @@ class Command(unittest.TestCase):
             (["4\u009b40"], "'4\\xc2\\x9b40'"),           # a C1 control, as UTF-8
             (["44\udcff0"], "'44\\xff0'"),                   # a byte that is not UTF-8
             (["ラ4"], "'ラ4'"),                                 # UTF-8 is shown as it is
+            (["４\udcff４０"], "'４\\xff４０'"),                # full width around a byte that is not UTF-8
+            (["\udcef\udcbc４０"], "'\\xef\\xbc４０'"),          # a full-width form cut short
             (["440", "-o", "a\nb.mp3"], "'a\\nb.mp3'"),
             (["440", "--bo\ngus"], "'--bo\\ngus'"),
             (["440", "--fade\n"], "--fade\\n"),
@@ -378,6 +380,49 @@ class Command(unittest.TestCase):
                                         capture_output=True, env=self.env, cwd=self.dir.name, timeout=60)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(shown, one_line(self, result.stderr))
+
+    def test_full_width_values_read_as_their_ascii_forms(self):
+        # As a Japanese input method types them: the same file as in ASCII ...
+        same_file = [
+            (["-r", "１１０２５", "-b", "８", "-d", "０．５", "４４０", "０．８８ｋＨｚ：５０％",
+              "１３２０．２５Ｈｚ：－６ｄＢ"],
+             ["-r", "11025", "-b", "8", "-d", "0.5", "440", "0.88kHz:50%", "1320.25Hz:-6dB"]),
+            (["--rate=２２０５０", "-d", "３００ｍｓ", "-a", "−３ｄＢ", "--fade", "２０", "--just", "Ｃ＃５",
+              "Ｂｂ３：０．３", "--harmonics", "４"],
+             ["--rate=22050", "-d", "300ms", "-a", "-3dB", "--fade", "20", "--just", "C#5", "Bb3:0.3",
+              "--harmonics", "4"]),
+        ]
+        for wide, ascii in same_file:
+            with self.subTest(args=wide):
+                files = []
+                for name, args in (("wide.wav", wide), ("ascii.wav", ascii)):
+                    result = self.run_render("-o", self.path(name), *args)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode())
+                    with open(self.path(name), "rb") as f:
+                        files.append(f.read())
+                self.assertGreater(len(files[0]), 44)
+                self.assertEqual(files[0], files[1], "byte for byte")
+        # ... and what is no number in ASCII is none in full width: the same
+        # message, quoting what was typed.
+        refused = [
+            # (full width, ASCII, the arguments around it)
+            ("４４０ｋ", "440k", []),
+            ("４４０　", "440 ", []),
+            ("４４０：１５０％", "440:150%", []),
+            ("Ｈ４", "H4", []),
+            ("４４．１", "44.1", ["440", "-r"]),
+            ("２ｍｉｎ", "2min", ["440", "-d"]),
+            ("−５", "-5", ["440", "--fade"]),
+        ]
+        for wide, ascii, before in refused:
+            with self.subTest(value=wide):
+                results = [self.run_render("-o", self.path("x.wav"), *before, value) for value in (wide, ascii)]
+                for result in results:
+                    self.assertEqual(result.returncode, 2, result.stderr.decode())
+                messages = [one_line(self, result.stderr) for result in results]
+                self.assertIn(f"'{wide}'", messages[0])
+                self.assertEqual(messages[0], messages[1].replace(f"'{ascii}'", f"'{wide}'"))
+                self.assertEqual(self.left(), ["ascii.wav", "wide.wav"], "nothing more written")
 
     def test_a_double_dash_ends_the_options(self):
         out = self.path("x.wav")

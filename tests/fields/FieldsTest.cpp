@@ -71,6 +71,10 @@ TEST_F(FrequencyField, TypedTexts)
         // Exact ties are rounded as printf rounds them (to even), not away from zero.
         {"440.0625", 0, 0, 440.0625, "440.062"}, {"440.1875", 0, 0, 440.1875, "440.188"},
         {"0.0000005", 1, 0, 0.0005, "0.000000"},
+        // Typed in full width, as an input method gives it: shown in ASCII.
+        {"４４０", 0, 0, 440.0, "440.000"},     {"０．４４", 1, 0, 440.0, "0.440000"},
+        {"　１２．５　", 0, 0, 12.5, "12.500"}, {"１ｅ３", 0, 0, 1000.0, "1000.000"},
+        {"－５", 0, 0, -5.0, ""},
     };
     for (const Case& c : cases) {
         Type(QString::fromUtf8(c.text), c.unit);
@@ -106,6 +110,8 @@ TEST_F(FrequencyField, RejectionsNameTheTextAsTyped)
         {"1e306", 1},  // finite as typed, no double once in hertz
         {"-1e306", 1},
         {withNul, 0},  // pasted with a NUL inside: the message keeps all of it
+        {"４４０ｋ", 0},  // full width, quoted as typed
+        {"ー４４０", 0},  // the kana long-vowel mark is no minus sign
     };
     for (const Case& c : cases) {
         messages.shown.clear();
@@ -202,6 +208,9 @@ TEST_F(AmplitudeField, TypedTextsInEveryUnit)
         {"-0", 0, 0, 0.0, "-0.0000000", 0},
         {"", 0, -1, -1.0, "", 0},                {"", 1, -1, -1.0, "", 0},
         {"", 2, -1, -1.0, "", 0},
+        // Full width and the minus sign, as input methods give them.
+        {"０．５", 0, 0, 0.5, "0.5000000", 50},  {"１２．３４５", 1, 0, 0.12345, "12.34500", 12},
+        {"−２０", 2, 0, 0.1, "-20.000", 93},     {"－４", 2, 0, std::pow(10.0, -0.2), "-4.000", 98},
     };
     for (const Case& c : cases) {
         field.SetValue(0.77);  // a bar away from every expected position

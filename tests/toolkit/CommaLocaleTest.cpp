@@ -29,6 +29,7 @@ TEST(CommaLocale, TypedNumbersReadWithEitherSeparator)
     EXPECT_EQ(TextToFloat(QStringLiteral("440.000")), 440.0);
     EXPECT_EQ(TextToFloat(QStringLiteral("0,44")), 0.44);
     EXPECT_EQ(TextToFloat(QStringLiteral(" 1,5e3 ")), 1500.0);
+    EXPECT_EQ(TextToFloat(QStringLiteral("０，４４")), 0.44) << "the full-width comma is the comma";
     EXPECT_THROW(TextToFloat(QStringLiteral("1,5,")), ConversionError);
     EXPECT_THROW(TextToFloat(QStringLiteral("1.5,0")), ConversionError);
 }

@@ -1,14 +1,21 @@
 // Our layer over Qt's widgets: tags, the exit and key-press events, change
-// and click events, and the message-box seam, on real widgets.
+// and click events, the message-box seam and the boxes themselves, on real
+// widgets.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "ControlEvents.h"
@@ -159,6 +166,61 @@ TEST(MessageBox, SeamRecordsInsteadOfShowing)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "Caption");
     EXPECT_EQ(shown[0].second, "Text");
+}
+
+// What the user saw of the box that show() put up: its icon, title, text and
+// buttons. The user closes it with Escape.
+struct SeenBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool iconDrawn = false;
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+std::optional<SeenBox> SeeAndEscape(const std::function<void()>& show)
+{
+    constexpr int kDeadlineMs = 10000;
+    std::optional<SeenBox> seen;
+    QElapsedTimer since;
+    since.start();
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen = SeenBox{box->icon(), !box->iconPixmap().isNull(), box->windowTitle(), box->text(), {}};
+            for (QAbstractButton* button : box->buttons()) seen->buttons << button->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (modal != nullptr && since.elapsed() > kDeadlineMs) {
+            modal->close();  // something else: the check below fails
+        }
+    });
+    look.start(10);
+    show();
+    return seen;
+}
+
+TEST(MessageBox, ErrorsCarryTheWarningIconAndTheirTextAsGiven)
+{
+    const auto seen = SeeAndEscape([] { ShowMessage("TFrequency::TransStr", "入力された文字列が不正です\n'x' は"); });
+    ASSERT_TRUE(seen.has_value()) << "no message box was shown";
+    EXPECT_EQ(seen->icon, QMessageBox::Warning);
+    EXPECT_TRUE(seen->iconDrawn) << "the style's warning icon is shown";
+    EXPECT_EQ(seen->title, "TFrequency::TransStr");
+    EXPECT_EQ(seen->text, "入力された文字列が不正です\n'x' は");
+    EXPECT_EQ(seen->buttons.size(), 1) << "OK only";
+}
+
+TEST(MessageBox, QuestionsKeepTheirOwnIconAndButtons)
+{
+    bool answer = true;
+    const auto seen = SeeAndEscape([&] { answer = AskYesNo("名前を付けて保存の確認", "上書きしますか?"); });
+    ASSERT_TRUE(seen.has_value()) << "no question was asked";
+    EXPECT_EQ(seen->icon, QMessageBox::Warning);
+    EXPECT_EQ(seen->title, "名前を付けて保存の確認");
+    EXPECT_EQ(seen->text, "上書きしますか?");
+    EXPECT_EQ(seen->buttons, (QStringList{"はい(&Y)", "いいえ(&N)"}));
+    EXPECT_FALSE(answer) << "Escape answers no";
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ TEST(TextToFloat, AcceptedTexts)
         {"\t7\t", 7.0},     {"-5", -5.0},      {"+5", 5.0},        {"0", 0.0},        {".5", 0.5},
         {"5.", 5.0},        {"2.5e-3", 0.0025}, {"-1.5E2", -150.0}, {"1e-400", 0.0},   {"00012", 12.0},
         {"1.7976931348623157e308", 1.7976931348623157e308},
+        // As a Japanese input method types them: full width, the ideographic
+        // space, the minus sign.
+        {"６０", 60.0},     {"－１．５", -1.5}, {"−２", -2.0},     {"＋３", 3.0},     {"　１２．５　", 12.5},
+        {"１Ｅ＋３", 1000.0}, {"２．５ｅ－３", 0.0025}, {"4４0．５", 440.5},
     };
     for (const Case& c : cases) EXPECT_EQ(TextToFloat(QString::fromUtf8(c.text)), c.value) << c.text;
 }
@@ -33,7 +37,9 @@ TEST(TextToFloat, RejectedTextsNameThemselves)
 {
     const char* cases[] = {"",    " ",    "abc",   "inf",  "-inf",  "nan", "NaN",  "0x1p3", "1e",  "1e+",
                            "e5",  ".",    "-",     "+-1",  "1 2",   "1..2", "1.2.3", "12a",   "a12", "1e5.5",
-                           "1e999", "-1e999", "１２", "440Hz", "--1",   "1,5,"};
+                           "1e999", "-1e999", "440Hz", "--1",   "1,5,",
+                           // Full width reads as ASCII, and these are no numbers in ASCII either.
+                           "４４０ｋ", "１２ａ", "４　４", "－－１", "ー１", "１。５", "２²", "①", "三"};
     for (const char* text : cases) {
         try {
             TextToFloat(QString::fromUtf8(text));
@@ -64,6 +70,11 @@ TEST(TextToIntDef, IntegersOrTheFallback)
     EXPECT_EQ(TextToIntDef(QStringLiteral("16.5"), 16), 16);
     EXPECT_EQ(TextToIntDef(QStringLiteral("x"), 42), 42);
     EXPECT_EQ(TextToIntDef(QStringLiteral("99999999999"), 7), 7);
+    EXPECT_EQ(TextToIntDef(QStringLiteral("１１０２５"), 0), 11025);
+    EXPECT_EQ(TextToIntDef(QStringLiteral("　１６　"), 0), 16);
+    EXPECT_EQ(TextToIntDef(QStringLiteral("－３"), 0), -3);
+    EXPECT_EQ(TextToIntDef(QStringLiteral("１６．５"), 7), 7);
+    EXPECT_EQ(TextToIntDef(QStringLiteral("１６ｘ"), 42), 42);
 }
 
 // The reference: strtod in the "C" locale must read the blank-trimmed text

@@ -159,6 +159,15 @@ TEST_F(CliAgreement, TheSameSettingsGiveTheSameFile)
              t.Row(5, "0.123", kHz, "1", kRatio, true);
          },
          {"-r", "48000", "-d", "0.4", "-a", "0.5", "23999.9", "100:0.25"}},
+        {"22050 Hz, 16 bit, every value typed in full width in both",
+         [](CliAgreement& t) {
+             t.SetOutput("22050", "16", "３００", kMilliseconds, "−２", kDecibel);
+             t.Row(1, "４４０．２５", kHz, "０．５", kRatio);
+             t.Row(2, "１．３２", kKHz, "－１２", kDecibel);
+             t.Row(3, "　８８０　", kHz, "２５", kPercent);
+         },
+         {"-r", "２２０５０", "-d", "３００ｍｓ", "-a", "−２ｄＢ", "４４０．２５：０．５", "１．３２ｋＨｚ：－１２ｄＢ",
+          "８８０：２５％"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,8 +1,11 @@
 // The window's start-up state, row binding, per-row handlers through real
-// events, the bulk commands and the harmonic series.
+// events (full-width texts too), the bulk commands and the harmonic series.
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+
+#include <functional>
+#include <utility>
 
 #include "Controls.h"
 #include "HandlerErrors.h"
@@ -172,6 +175,60 @@ TEST_F(WindowTest, BadTextInARowShowsItsBoxOnceAndEmptiesTheRow)
     EXPECT_EQ(shown[0].first, "TFrequency::TransStr");
     EXPECT_EQ(shown[0].second, "入力された文字列が不正です\n'abc' は浮動小数点数ではありません");
     EXPECT_EQ(form->SigRow[3].FreqEdit->text(), "");
+}
+
+TEST_F(WindowTest, FullWidthTextsTypedIntoTheFieldsAreReadAsTheirAsciiForms)
+{
+    // Typed key by key into the real edits and committed with Enter; the
+    // field then shows the value in its own (ASCII) form.
+    struct Case {
+        QLineEdit* edit;
+        QComboBox* unit;
+        int unitIndex;
+        QString typed;
+        std::function<double()> taken;
+        double value;
+        QString shown;
+    };
+    auto frequency = [this](int row) { return [this, row] { return form->FreqRow[row].GetValue(); }; };
+    auto amplitude = [this](int row) { return [this, row] { return form->AmpRow[row].GetValue(); }; };
+    auto duration = [this] { return form->Sine.GetDuration(); };
+    const auto& r = form->SigRow;
+    const Case cases[] = {
+        {r[1].FreqEdit, r[1].FreqUnit, 0, "４４０．５", frequency(1), 440.5, "440.500"},
+        {r[2].FreqEdit, r[2].FreqUnit, 1, "　０．８８　", frequency(2), 880.0, "0.880000"},
+        {r[3].FreqEdit, r[3].FreqUnit, 0, "１Ｅ＋３", frequency(3), 1000.0, "1000.000"},
+        {r[1].AmpEdit, r[1].AmpUnit, 2, "−２０", amplitude(1), 0.1, "-20.000"},
+        {r[2].AmpEdit, r[2].AmpUnit, 1, "５０", amplitude(2), 0.5, "50.00000"},
+        {form->Edit_Amp, form->ComboBox_Amp_Unit, 0, "０．９", amplitude(0), 0.9, "0.9000000"},
+        {form->Edit_LDisp, form->ComboBox_LDisp_Unit, 1, "２５０", duration, 0.25, "250.000"},
+        {form->Edit_LDisp, form->ComboBox_LDisp_Unit, 0, "１．５", duration, 1.5, "1.500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        Pick(c.unit, c.unitIndex);
+        TypeInto(c.edit, c.typed);
+        EXPECT_NEAR(c.taken(), c.value, 1e-15);
+        EXPECT_EQ(c.edit->text(), c.shown);
+    }
+    EXPECT_TRUE(shown.empty());
+
+    // What is no number in ASCII is none in full width, with today's message
+    // quoting what was typed.
+    TypeInto(form->SigRow[4].FreqEdit, "４４０ｋ");
+    TypeInto(form->SigRow[4].AmpEdit, "１Ｏ");  // a letter O for a zero
+    TypeInto(form->Edit_LDisp, "０．５ｓ");
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], std::make_pair(QString("TFrequency::TransStr"),
+                                       QString("入力された文字列が不正です\n'４４０ｋ' は浮動小数点数ではありません")));
+    EXPECT_EQ(shown[1], std::make_pair(QString("TAmplitude::TransStr"),
+                                       QString("入力された文字列が不正です\n'１Ｏ' は浮動小数点数ではありません")));
+    EXPECT_EQ(shown[2], std::make_pair(QString("Edit_LDispExit"),
+                                       QString("継続時間が不正です\n'０．５ｓ' は浮動小数点数ではありません")));
+    EXPECT_EQ(form->FreqRow[4].GetValue(), -1.0);
+    EXPECT_EQ(form->SigRow[4].FreqEdit->text(), "");
+    EXPECT_EQ(form->Edit_LDisp->text(), "０．５ｓ") << "the duration's edit keeps its text";
+    EXPECT_EQ(form->Sine.GetDuration(), 1.5);
 }
 
 TEST_F(WindowTest, AmplitudeRowHandlersThroughRealEvents)

@@ -51,6 +51,20 @@ protected:
         SetQuestionHandler({});
     }
 
+    /// Key presses that enter text, one per character. QTest::keyClicks
+    /// passes Latin-1 only; a character beyond it (a full-width digit) comes
+    /// as a key press carrying it, as a keyboard layout or an input method
+    /// that commits each key delivers it.
+    static void KeyClicks(QLineEdit* edit, const QString& text)
+    {
+        for (QChar c : text) {
+            if (c.unicode() <= 0xff) {
+                QTest::keyClick(edit, c.toLatin1());
+            } else {
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            }
+        }
+    }
     /// Types text into an edit (replacing what it held) and leaves it with key.
     static void TypeInto(QLineEdit* edit, const QString& text, Qt::Key key = Qt::Key_Return)
     {
@@ -59,7 +73,7 @@ protected:
         if (text.isEmpty()) {
             QTest::keyClick(edit, Qt::Key_Delete);
         } else {
-            QTest::keyClicks(edit, text);
+            KeyClicks(edit, text);
         }
         QTest::keyClick(edit, key);
     }
@@ -68,7 +82,7 @@ protected:
     {
         edit->setFocus(Qt::MouseFocusReason);
         edit->selectAll();
-        QTest::keyClicks(edit, text);
+        KeyClicks(edit, text);
     }
     /// Picks item index in a list with the keyboard, as a user would.
     static void Pick(QComboBox* list, int index)

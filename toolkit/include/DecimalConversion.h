@@ -20,8 +20,10 @@ private:
 /// Blanks around, an optional sign, digits with an optional fraction, an
 /// optional exponent (E or e, optional sign). The decimal separator is a point
 /// always, and the system's separator as well, so that what the program shows
-/// (always with a point) reads back in every locale. Anything else, and a
-/// number too large for a double, throws ConversionError.
+/// (always with a point) reads back in every locale. Full-width forms read as
+/// their ASCII characters (FullWidthForms.h), so that "－１．５" is -1.5.
+/// Anything else, and a number too large for a double, throws ConversionError
+/// with the text as it was given.
 double TextToFloat(const QString& text);
 
 /// value as the C library's printf writes it with format (one conversion of
@@ -29,5 +31,6 @@ double TextToFloat(const QString& text);
 /// ties rounded exactly as printf does, whatever locale the program runs in.
 QString FormatDecimal(const char* format, double value);
 
-/// A decimal integer (blanks around and a sign allowed), or fallback.
+/// A decimal integer (blanks around and a sign allowed, full-width forms read
+/// as ASCII), or fallback.
 int TextToIntDef(const QString& text, int fallback);

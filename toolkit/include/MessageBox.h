@@ -1,6 +1,7 @@
-// Modal message boxes with an OK button only and no icon. Everything the
-// program tells the user goes through ShowMessage, so that tests can record
-// what would have been shown instead of blocking on a dialog.
+// Modal message boxes: errors with an OK button only and the warning icon,
+// and yes/no questions. Everything the program tells the user goes through
+// ShowMessage, so that tests can record what would have been shown instead of
+// blocking on a dialog.
 #pragma once
 
 #include <QString>
@@ -8,7 +9,8 @@
 
 using MessageBoxHandler = std::function<void(const QString& caption, const QString& text)>;
 
-/// Shows text under caption and returns when the user has dismissed it.
+/// Shows an error's text under caption, with the warning icon, and returns
+/// when the user has dismissed it.
 void ShowMessage(const QString& caption, const QString& text);
 
 /// Replaces how messages are shown (tests); an empty handler restores the dialog.
