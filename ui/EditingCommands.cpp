@@ -66,8 +66,8 @@ void TForm1::Button_FreqUnit_kHzClick(QObject*) { SetAllFreqUnit(TFrequency::kUn
 
 std::array<int, kRows> TForm1::FillMultiples(int step)
 {
-    // Row 1 is the fundamental. The stored value counts, not the edit's text:
-    // leaving the edit for the command has stored it already.
+    // Row 1 is the fundamental. Its stored value counts, not the edit's text:
+    // a click on a command's button leaves the edit, which stores it first.
     std::array<int, kRows> multiples{};
     const double f = FreqRow[1].GetValue();
     if (!(f > 0.0)) return multiples;
