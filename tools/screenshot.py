@@ -3,10 +3,12 @@
 program on the current X display (run it under xvfb-run), optionally fills
 the first row, and writes PNG images of the windows asked for.
 
-    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs] [--details] [--tone-view] [--dark]
+    xvfb-run -a -s "-screen 0 1280x800x24" python3 tools/screenshot.py $PWD/build/ui/kalvo docs/ [--zoom] [--dialogs] [--details] [--tone-view] [--presets] [--dark]
 
 --tone-view: a harmonic series whose levels fall by 6 dB an octave, seen in the
 small view as waveform and spectrum, and in the large view.
+--presets: the window after each harmonic preset (preset-sawtooth.png, …), as
+preset_window shows it; build that target beside kalvo first.
 --dark: the window once more, under a dark desktop palette (screenshot-dark.png):
 GTK's dark Adwaita theme as Qt's GTK 3 platform theme hands it over, which needs
 Debian's qt6-gtk-platformtheme.
@@ -89,14 +91,25 @@ def tone_view(desktop, window, out):
 DARK_DESKTOP = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}
 
 
+def presets(kalvo, out):
+    """Row 1 at 220 Hz and each harmonic preset, with the tone view below the player."""
+    program = os.path.join(os.path.dirname(kalvo), "preset_window")
+    if not os.path.exists(program):
+        sys.exit("--presets needs preset_window beside kalvo: cmake --build BUILD --target preset_window")
+    for name in ("sawtooth", "square", "triangle"):
+        with running(program, arguments=[name]) as (desktop, window, work):
+            grab(desktop, window, os.path.join(out, f"preset-{name}.png"))
+
+
 @contextlib.contextmanager
-def running(kalvo, desktop_settings=None):
+def running(kalvo, desktop_settings=None, arguments=()):
     """The program started in a scratch folder, its window found: (desktop, window, folder)."""
     env = dict(os.environ)
     env.pop("QT_QPA_PLATFORM", None)
     env.update(desktop_settings or {})
     with tempfile.TemporaryDirectory() as work:
-        program = subprocess.Popen([kalvo], cwd=work, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        program = subprocess.Popen([kalvo, *arguments], cwd=work, env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         desktop = Desktop()
         try:
             window = desktop.find_titled(WINDOW_TITLE)
@@ -145,6 +158,8 @@ def main():
             desktop.wait_for_focus(dialog)
             desktop.key("Escape")
             desktop.wait_gone(dialog)
+    if "--presets" in sys.argv:
+        presets(kalvo, out)
     if "--dark" in sys.argv:
         with running(kalvo, DARK_DESKTOP) as (desktop, window, work):
             enter_first_row(window, "440", "1")

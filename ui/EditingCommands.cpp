@@ -27,7 +27,7 @@ void TForm1::CalcTonePitch(QObject*)
     const std::string note =
         NoteString(RadioGroup_PName->ItemIndex(), RadioGroup_Key->ItemIndex(), RadioGroup_Octave->ItemIndex());
     const auto temperament = static_cast<std::uint8_t>(RadioGroup_Pitch->ItemIndex());
-    FreqRow[0].SetValue(PnOcttoFreq(note.c_str(), temperament));
+    FreqRow[0].SetValue(PnOcttoFreq(note.c_str(), temperament, referenceA4_));
 }
 
 void TForm1::FreqValueExit(QObject* Sender) { FreqRow[GetTag(Sender)].TransStr(); }
@@ -64,20 +64,26 @@ void TForm1::Button_FreqUnit_HzClick(QObject*) { SetAllFreqUnit(TFrequency::kUni
 
 void TForm1::Button_FreqUnit_kHzClick(QObject*) { SetAllFreqUnit(TFrequency::kUnitKHz); }
 
-void TForm1::Button_Freq_HarmonicClick(QObject*)
+std::array<int, kRows> TForm1::FillMultiples(int step)
 {
-    // Row 1 is the fundamental; rows 2 to 20 get its multiples below half the
-    // sampling rate, and every row from the first one that does not fit is emptied.
+    // Row 1 is the fundamental. Its stored value counts, not the edit's text:
+    // a click on a command's button leaves the edit, which stores it first.
+    std::array<int, kRows> multiples{};
     const double f = FreqRow[1].GetValue();
-    if (!(f > 0.0)) return;
+    if (!(f > 0.0)) return multiples;
+    multiples[1] = 1;
     int row = 2;
-    for (; row <= kSignalRows; ++row) {
-        const double multiple = row * f;
+    for (int n = 1 + step; row <= kSignalRows; ++row, n += step) {
+        const double multiple = n * f;
         if (!(multiple < Sine.GetfSamp() * 0.5)) break;
         FreqRow[row].SetValue(multiple);
+        multiples[row] = n;
     }
     for (; row <= kSignalRows; ++row) FreqRow[row].SetValue(TFrequency::kEmpty);
+    return multiples;
 }
+
+void TForm1::Button_Freq_HarmonicClick(QObject*) { FillMultiples(1); }
 
 void TForm1::Button_AmpClearClick(QObject*) { ClearAllAmp(); }
 

@@ -63,7 +63,8 @@ constexpr int kRowPitch = 20;  // pixels from one signal row to the next
 
 void TForm1::BuildScalePanel()
 {
-    GroupBox_Scale = MakeGroup(ClientArea, "GroupBox_Scale", "音階", QRect(4, 4, 177, 221));
+    GroupBox_Scale =
+        MakeGroup(ClientArea, "GroupBox_Scale", ScaleCaption(static_cast<int>(kStandardA4)), QRect(4, 4, 177, 221));
     RadioGroup_PName = Named(new RadioGroup(GroupBox_Scale, QRect(4, 16, 41, 129), "幹音",
                                             {"B", "A", "G", "F", "E", "D", "C"}),
                              "RadioGroup_PName");

@@ -13,6 +13,7 @@
 
 #include "ControlEvents.h"
 #include "MediaPlayer.h"
+#include "PnOcttoFreq.h"
 #include "SaveDialog.h"
 #include "SynSine.h"
 #include "TAmplitude.h"
@@ -150,6 +151,12 @@ public:
 
     // Scale panel.
     void CalcTonePitch(QObject* Sender);
+    /// Tunes the scale panel to A4 = hertz for this session (kept within
+    /// kMinReferenceA4 to kMaxReferenceA4): the panel's tone is computed anew
+    /// and the panel's caption names the reference while it is not 440 Hz.
+    void SetReferencePitch(int hertz);
+    /// The scale panel's A4 in hertz; 440 at every start.
+    int ReferencePitch() const { return referenceA4_; }
     // Per-row handlers; the row is the sender's tag.
     void FreqValueExit(QObject* Sender);
     void FreqValueKeyPress(QObject* Sender, QChar Key);
@@ -167,6 +174,20 @@ public:
     void Button_FreqUnit_HzClick(QObject* Sender);
     void Button_FreqUnit_kHzClick(QObject* Sender);
     void Button_Freq_HarmonicClick(QObject* Sender);
+
+    /// The familiar waveforms, as sums of in-phase sines.
+    enum class HarmonicPreset {
+        Sawtooth,  ///< every harmonic n at 1/n
+        Square,    ///< the odd harmonics at 1/n
+        Triangle,  ///< the odd harmonics at 1/n²: a triangle's magnitudes, not its signs
+    };
+    /// Rows 2 to 20 get the preset's harmonics of row 1 below half the
+    /// sampling rate, as the harmonics command gives them, and their
+    /// amplitudes relative to row 1's, each shown in its row's unit. Row 1
+    /// keeps its values (an empty amplitude becomes 1); the rows past the
+    /// last harmonic that fits lose their frequency only. Nothing happens
+    /// while row 1 has no frequency.
+    void FillHarmonicPreset(HarmonicPreset preset);
     void Button_AmpClearClick(QObject* Sender);
     void Button_AmpEqualClick(QObject* Sender);
     void Button_AmpUnit_NoneClick(QObject* Sender);
@@ -216,6 +237,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// Rows 2 to 20 get row 1's multiples 1 + step, 1 + 2·step, … below half
+    /// the sampling rate; the rows from the first one that does not fit are
+    /// emptied. The multiple each row got (row 1: 1), all 0 when row 1 is
+    /// empty, in which case nothing changed.
+    std::array<int, kRows> FillMultiples(int step);
+
     void BuildScalePanel();
     void BuildOutputSettings();
     void BuildSignalLabels();
@@ -257,6 +284,7 @@ private:
     /// The state after the last step (or as the window started).
     WindowState recorded_;
     QDialog* helpWindow_ = nullptr;
+    int referenceA4_ = static_cast<int>(kStandardA4);
     /// Saves and previews render here, one at a time, off the window's thread.
     std::unique_ptr<BackgroundRender> render_;
     /// The preview being rendered; empty when none is.
@@ -273,6 +301,9 @@ private:
 /// "B" … "C"), accidental index into "snf" (sharp, natural, flat), octave
 /// index 0..8 standing for the items "8" down to "0".
 std::string NoteString(int letterIndex, int accidentalIndex, int octaveIndex);
+
+/// The scale panel's caption: "音階", with the reference when it is not 440 Hz.
+QString ScaleCaption(int referenceA4);
 
 /// The folder for temporary files of a program started from the desktop's
 /// menu: $XDG_RUNTIME_DIR/kalvo, else the user's cache folder; created
