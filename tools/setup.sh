@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk fonts-ipafont-gothic      # Japanese gothic fonts for the interface
   libsdl2-dev                              # audio output of the media player
   gettext                                  # kalvo-render's message catalogues, compiled at build time (msgfmt)
+  libtomlplusplus-dev                      # settings files (.kalvo) are TOML, read and written with toml++
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
