@@ -182,6 +182,8 @@ COMPLETIONS = [
     ("harmonics", ["110", "--harmonics", "1"], [str(n) for n in range(10, 20)], ["110", "--harmonics", "{}"]),
     ("a fade's milliseconds", ["--fade", "2"], [], None),
     ("files", ["-o", "to"], ["tone one.wav", "tone.wav"], None),
+    ("settings files and folders", ["--settings", "ch"], ["chord.kalvo", "chords"], None),
+    ("settings files after =", ["--settings", "=", "ch"], ["chord.kalvo", "chords"], None),
 ]
 
 
@@ -192,8 +194,9 @@ class BashCompletion(unittest.TestCase):
         # Files for -o to offer, one with a space in its name.
         cls.folder = os.path.join(scratch.name, "work")
         os.mkdir(cls.folder)
-        for name in ["tone.wav", "tone one.wav", "other.wav"]:
+        for name in ["tone.wav", "tone one.wav", "other.wav", "chord.kalvo", "chord.txt"]:
             open(os.path.join(cls.folder, name), "wb").close()
+        os.mkdir(os.path.join(cls.folder, "chords"))
 
     def complete(self, words):
         # A home as a user's, with nothing set that points bash-completion elsewhere.
