@@ -19,6 +19,8 @@
 #include <variant>
 #include <vector>
 
+// The units in the order of the window's unit lists: a unit's number is the
+// index of its item.
 enum class FrequencyUnit { Hz, kHz };
 /// The units of the amplitude rows and of the overall amplitude: なし, [%], [dB].
 enum class LevelUnit { Ratio, Percent, Decibel };
@@ -80,7 +82,9 @@ struct SettingsError {
 
 /// Reads the text of a settings file. Refuses more than kMaxSettingsBytes,
 /// a binary text (NUL bytes, not UTF-8) and a text without a single setting.
-/// Keys left out keep their defaults; rows left out are empty.
+/// Keys left out keep their defaults; rows left out are empty. Units and
+/// temperaments are read in any case ("khz"), a note's letter too ("c#5"
+/// gives "C#5"); a whole number serves where a number goes.
 std::variant<KalvoSettings, SettingsError> ParseSettings(std::string_view text);
 
 /// Reads a settings file; refuses one larger than kMaxSettingsBytes before
