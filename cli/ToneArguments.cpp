@@ -1,7 +1,6 @@
 #include "ToneArguments.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,11 +231,12 @@ std::vector<Tone> RowTones(const KalvoSettings& settings)
     return tones;
 }
 
-// A number of the settings as a person would type it: 0.5, 250.
-std::string Shortest(double value)
+// A number of the settings file as a message names it: 0.5, 100000.
+std::string Named(double value)
 {
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
 }
 
 // What kalvo-render translates: the settings' messages come in English.
@@ -384,7 +384,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         // The reader took only values in the fields' ranges.
         request.amp = LevelRatio(settings->amplitude, settings->amplitudeUnit).value_or(request.amp);
         request.duration = DurationSeconds(settings->duration, settings->durationUnit).value_or(request.duration);
-        durationText = Shortest(settings->duration) + (settings->durationUnit == DurationUnit::Milliseconds ? "ms" : "s");
+        durationText = Named(settings->duration) + (settings->durationUnit == DurationUnit::Milliseconds ? "ms" : "s");
         referenceA4 = settings->referenceA4;
     }
     if (rate) request.rate = *rate;

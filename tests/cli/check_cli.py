@@ -780,8 +780,8 @@ class Command(unittest.TestCase):
                          f"kalvo-render: settings file '{self.path('missing.kalvo')}': "
                          "the file cannot be read (No such file or directory)\n")
 
-    def test_a_row_at_half_the_rate_is_refused_even_muted(self):
-        # As the window refuses to save such a set.
+    def test_settings_the_window_cannot_save_are_refused(self):
+        # A row at half the rate, even muted, as the window refuses to save such a set.
         path = self.settings_file("high.kalvo", "rate = 8000\n[[signal]]\nrow = 1\nfrequency = 440\namplitude = 1\n"
                                                 "[[signal]]\nrow = 4\nfrequency = 4\nfrequency_unit = \"kHz\"\n"
                                                 "amplitude = 1\nmute = true\n")
@@ -792,6 +792,12 @@ class Command(unittest.TestCase):
                          "frequency at or above half the sampling rate (below 4000 Hz)\n")
         self.assertEqual(self.left(), ["high.kalvo"])
         self.same_bytes(["--settings", path, "-r", "8001"], ["-r", "8001", "440"])
+        # A sound longer than a WAVE file holds, named as the file gives it.
+        path = self.settings_file("long.kalvo", "rate = 48000\nduration = 100000\n")
+        result = self.run_render("--settings", path, "-o", self.path("x.wav"))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(one_line(self, result.stderr),
+                         "kalvo-render: a duration or sampling rate too large for a WAVE file: '100000s'\n")
 
     def test_help_and_version(self):
         help_text = self.run_render("--help")
