@@ -80,6 +80,9 @@ struct SettingsError {
     std::vector<std::string> arguments;
 };
 
+/// The largest settings file read: far more than the longest the window writes.
+inline constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
+
 /// Reads the text of a settings file. Refuses more than kMaxSettingsBytes,
 /// a binary text (NUL bytes, not UTF-8) and a text without a single setting.
 /// Keys left out keep their defaults; rows left out are empty. Units and
@@ -91,16 +94,16 @@ std::variant<KalvoSettings, SettingsError> ParseSettings(std::string_view text);
 /// reading it, and one that cannot be read.
 std::variant<KalvoSettings, SettingsError> ReadSettingsFile(const std::string& path);
 
-/// The largest settings file read: far more than the longest the window writes.
-inline constexpr std::size_t kMaxSettingsBytes = 1024 * 1024;
-
 /// A settings file's text, with comments naming every key, unit and range;
 /// ParseSettings reads it back to settings exactly. Rows that hold nothing
 /// but the defaults are left out.
 std::string SettingsText(const KalvoSettings& settings);
 
 /// Writes SettingsText into path: all of it or, on a failure, nothing (the
-/// old file stays as it was). False with failure set to the window's message,
+/// old file stays as it was), through a new file renamed over the old one
+/// (ReplacingFile; only where no new file can take its place, as another
+/// user's file or a folder that takes no new file, is it rewritten in place,
+/// its room reserved first). False with failure set to the window's message,
 /// in Japanese, when the file could not be written.
 bool WriteSettingsFile(const std::string& path, const KalvoSettings& settings, std::string& failure);
 
