@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <variant>
 
 #include "Escaped.h"
 #include "FullWidthArguments.h"
+#include "KalvoSettings.h"
 #include "LevelUnits.h"
 #include "Messages.h"
+#include "NoteName.h"
 #include "PnOcttoFreq.h"
 
 namespace {
@@ -78,35 +81,49 @@ double AsShown(double value, const char* format)
     return std::strtod(text, nullptr);
 }
 
-// The ratio a level's text gives, as the amplitude field takes it.
-std::optional<double> Level(const std::string& text)
+// The ratio a level in unit gives, as the amplitude field takes it; nothing
+// outside the field's range.
+std::optional<double> LevelRatio(double n, LevelUnit unit)
 {
-    std::string_view number = text;
-    enum { Ratio, Percent, Decibel } unit = Ratio;
-    if (EndsWithNoCase(number, "dB")) {
-        unit = Decibel;
-        number.remove_suffix(2);
-    } else if (EndsWithNoCase(number, "%")) {
-        unit = Percent;
-        number.remove_suffix(1);
-    }
-    const std::optional<double> n = Decimal(number);
-    if (!n) return std::nullopt;
     switch (unit) {
-    case Ratio:
-        if (*n < 0.0 || *n > 1.0) return std::nullopt;
-        return AsShown(*n, kRatioFormat);
-    case Percent:
-        if (*n < 0.0 || *n > 100.0) return std::nullopt;
-        return AsShown(*n * 0.01 * 100.0, kPercentFormat) * 0.01;
-    case Decibel: {
-        if (*n > 0.0) return std::nullopt;
-        const double ratio = *n <= kFloorDecibel ? 0.0 : RatioOfDecibel(*n);
+    case LevelUnit::Ratio:
+        if (n < 0.0 || n > 1.0) return std::nullopt;
+        return AsShown(n, kRatioFormat);
+    case LevelUnit::Percent:
+        if (n < 0.0 || n > 100.0) return std::nullopt;
+        return AsShown(n * 0.01 * 100.0, kPercentFormat) * 0.01;
+    case LevelUnit::Decibel: {
+        if (n > 0.0) return std::nullopt;
+        const double ratio = n <= kFloorDecibel ? 0.0 : RatioOfDecibel(n);
         const double shown = AsShown(DecibelOfRatio(ratio), kDecibelFormat);
         return shown <= kFloorDecibel ? 0.0 : RatioOfDecibel(std::min(shown, 0.0));
     }
     }
     return std::nullopt;
+}
+
+// The ratio a level's text gives, as the amplitude field takes it.
+std::optional<double> Level(const std::string& text)
+{
+    std::string_view number = text;
+    LevelUnit unit = LevelUnit::Ratio;
+    if (EndsWithNoCase(number, "dB")) {
+        unit = LevelUnit::Decibel;
+        number.remove_suffix(2);
+    } else if (EndsWithNoCase(number, "%")) {
+        unit = LevelUnit::Percent;
+        number.remove_suffix(1);
+    }
+    const std::optional<double> n = Decimal(number);
+    if (!n) return std::nullopt;
+    return LevelRatio(*n, unit);
+}
+
+// Hz as a frequency row in unit shows them, read back: the window takes every
+// row at this precision when it plays or saves.
+double ShownHertz(double hertz, FrequencyUnit unit)
+{
+    return unit == FrequencyUnit::kHz ? AsShown(hertz * 0.001, kKilohertzFormat) * 1000.0 : AsShown(hertz, kHertzFormat);
 }
 
 struct Frequency {
@@ -117,25 +134,25 @@ struct Frequency {
     double effective = 0.0;  ///< Hz as the window takes the row when it plays or saves
 };
 
-std::optional<Frequency> FrequencyOf(const std::string& text, bool just)
+std::optional<Frequency> FrequencyOf(const std::string& text, bool just, double referenceA4)
 {
     if (!text.empty() && std::isalpha(static_cast<unsigned char>(text[0]))) {
-        const std::optional<double> note = NoteFrequency(text, just);
+        const std::optional<double> note = NoteFrequency(text, just, referenceA4);
         if (!note) return std::nullopt;
-        return Frequency{*note, AsShown(*note, kHertzFormat)};
+        return Frequency{*note, ShownHertz(*note, FrequencyUnit::Hz)};
     }
     std::string_view number = text;
-    bool kilohertz = false;
+    FrequencyUnit unit = FrequencyUnit::Hz;
     if (EndsWithNoCase(number, "kHz")) {
-        kilohertz = true;
+        unit = FrequencyUnit::kHz;
         number.remove_suffix(3);
     } else if (EndsWithNoCase(number, "Hz")) {
         number.remove_suffix(2);
     }
     const std::optional<double> n = Decimal(number);
     if (!n) return std::nullopt;
-    const double hertz =
-        kilohertz ? AsShown(*n * 1000.0 * 0.001, kKilohertzFormat) * 1000.0 : AsShown(*n, kHertzFormat);
+    // A typed number is stored in Hz, then shown in the row's unit.
+    const double hertz = ShownHertz(unit == FrequencyUnit::kHz ? *n * 1000.0 : *n, unit);
     return Frequency{hertz, hertz};
 }
 
@@ -150,25 +167,81 @@ std::optional<std::uint64_t> Whole(std::string_view text)
     return value;
 }
 
-// Seconds, as the duration field takes them: in seconds or milliseconds.
-std::optional<double> Duration(const std::string& text)
+// Seconds, as the duration field takes a duration n in unit; nothing for one
+// of 0 or less.
+std::optional<double> DurationSeconds(double n, DurationUnit unit)
 {
-    std::string_view number = text;
-    double secondsPerUnit = 1.0;
-    if (EndsWithNoCase(number, "ms")) {
-        secondsPerUnit = 0.001;
-        number.remove_suffix(2);
-    } else if (EndsWithNoCase(number, "s")) {
-        number.remove_suffix(1);
-    }
-    const std::optional<double> n = Decimal(number);
-    if (!n || !(*n > 0.0)) return std::nullopt;
-    const double seconds = *n * secondsPerUnit;
+    if (!(n > 0.0)) return std::nullopt;
+    const double secondsPerUnit = unit == DurationUnit::Milliseconds ? 0.001 : 1.0;
+    const double seconds = n * secondsPerUnit;
     // The field shows the duration in its unit; a duration too short to show
     // stays as it was entered.
     const double shown = AsShown(seconds / secondsPerUnit, kDurationFormat);
     return shown > 0.0 ? shown * secondsPerUnit : seconds;
 }
+
+// Seconds, as the duration field takes them: in seconds or milliseconds.
+std::optional<double> Duration(const std::string& text)
+{
+    std::string_view number = text;
+    DurationUnit unit = DurationUnit::Seconds;
+    if (EndsWithNoCase(number, "ms")) {
+        unit = DurationUnit::Milliseconds;
+        number.remove_suffix(2);
+    } else if (EndsWithNoCase(number, "s")) {
+        number.remove_suffix(1);
+    }
+    const std::optional<double> n = Decimal(number);
+    if (!n) return std::nullopt;
+    return DurationSeconds(*n, unit);
+}
+
+// Stored for an empty row's frequency or ratio, with the row muted, as the
+// window does: a positive value far below any Nyquist limit keeps the set
+// valid and adds no sound.
+constexpr double kPlaceholder = 1e-301;
+
+// The twenty signals the window makes of the rows, every row a signal: muted
+// rows, and rows without a frequency or an amplitude, sound nothing.
+std::vector<Tone> RowTones(const KalvoSettings& settings)
+{
+    std::vector<Tone> tones;
+    for (const SignalRowSettings& row : settings.rows) {
+        Tone tone{kPlaceholder, kPlaceholder, row.mute};
+        double hertz = -1.0;
+        if (row.note) {
+            hertz = NoteFrequency(*row.note, row.justIntonation, settings.referenceA4).value_or(-1.0);
+        } else if (row.frequency) {
+            hertz = row.frequencyUnit == FrequencyUnit::kHz ? *row.frequency * 1000.0 : *row.frequency;
+        }
+        const double shown = hertz > 0.0 ? ShownHertz(hertz, row.frequencyUnit) : -1.0;
+        if (shown > 0.0) {
+            tone.frequency = shown;
+        } else {
+            tone.muted = true;
+        }
+        const std::optional<double> ratio =
+            row.amplitude ? LevelRatio(*row.amplitude, row.amplitudeUnit) : std::nullopt;
+        if (ratio) {
+            tone.ratio = *ratio;
+        } else {
+            tone.muted = true;
+        }
+        tones.push_back(tone);
+    }
+    return tones;
+}
+
+// A number of the settings file as a message names it: 0.5, 100000.
+std::string Named(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// What kalvo-render translates: the settings' messages come in English.
+const char* Translated(const char* english) { return _(english); }
 
 }  // namespace
 
@@ -186,24 +259,9 @@ bool IsWaveName(std::string_view name)
 
 std::optional<double> NoteFrequency(const std::string& text, bool just, double referenceA4)
 {
-    // The panel's spelling: letter, sharp/natural/flat, octave 0 to 8.
-    if (text.size() < 2 || text.size() > 3) return std::nullopt;
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-    if (letter < 'A' || letter > 'G') return std::nullopt;
-    char accidental = 'n';
-    if (text.size() == 3) {
-        if (text[1] == '#') {
-            accidental = 's';
-        } else if (text[1] == 'b') {
-            accidental = 'f';
-        } else {
-            return std::nullopt;
-        }
-    }
-    const char octave = text.back();
-    if (octave < '0' || octave > '8') return std::nullopt;
-    const char note[] = {letter, accidental, octave, '\0'};
-    return PnOcttoFreq(note, just ? kJustIntonation : kEqualTemperament, referenceA4);
+    const std::optional<NoteName> note = ReadNoteName(text);
+    if (!note) return std::nullopt;
+    return NoteHertz(*note, just ? kJustIntonation : kEqualTemperament, referenceA4);
 }
 
 RenderRequest ParseArguments(const std::vector<std::string>& args)
@@ -213,7 +271,12 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     std::optional<std::uint64_t> harmonics;
     bool just = false;
     std::string durationText = "0.5";
-    bool ampGiven = false;
+    // What the options give; the settings file, when there is one, gives the rest.
+    std::optional<std::string> settingsPath;
+    std::optional<std::uint32_t> rate;
+    std::optional<std::uint16_t> bits;
+    std::optional<double> duration;
+    std::optional<double> amp;
 
     bool optionsEnded = false;  // after "--" every argument is a tone
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -249,33 +312,32 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             return request;
         } else if (option == "-r" || option == "--rate") {
             const std::string text = value();
-            const std::optional<std::uint64_t> rate = Whole(FoldFullWidthUtf8(text));
-            if (!rate || *rate == 0 || *rate > 0xFFFFFFFFULL) {
+            const std::optional<std::uint64_t> hertz = Whole(FoldFullWidthUtf8(text));
+            if (!hertz || *hertz == 0 || *hertz > 0xFFFFFFFFULL) {
                 throw Usage(_("invalid sampling rate"), text, _("a whole number of Hz from 1"));
             }
-            request.rate = static_cast<std::uint32_t>(*rate);
+            rate = static_cast<std::uint32_t>(*hertz);
         } else if (option == "-b" || option == "--bits") {
             const std::string text = value();
-            const std::string bits = FoldFullWidthUtf8(text);
-            if (bits != "8" && bits != "16") throw Usage(_("bits per sample are 8 or 16"), text);
-            request.bits = static_cast<std::uint16_t>(bits == "8" ? 8 : 16);
+            const std::string folded = FoldFullWidthUtf8(text);
+            if (folded != "8" && folded != "16") throw Usage(_("bits per sample are 8 or 16"), text);
+            bits = static_cast<std::uint16_t>(folded == "8" ? 8 : 16);
         } else if (option == "-d" || option == "--duration") {
             durationText = value();
-            const std::optional<double> seconds = Duration(FoldFullWidthUtf8(durationText));
-            if (!seconds) throw Usage(_("invalid duration"), durationText, _("for example 2, 2s, 500ms"));
-            request.duration = *seconds;
+            duration = Duration(FoldFullWidthUtf8(durationText));
+            if (!duration) throw Usage(_("invalid duration"), durationText, _("for example 2, 2s, 500ms"));
         } else if (option == "-a" || option == "--amplitude") {
             const std::string text = value();
-            const std::optional<double> amp = Level(FoldFullWidthUtf8(text));
+            amp = Level(FoldFullWidthUtf8(text));
             if (!amp) throw Usage(_("invalid amplitude"), text, _("0 to 1, 0% to 100%, 0dB or below"));
-            request.amp = *amp;
-            ampGiven = true;
         } else if (option == "-o" || option == "--output") {
             request.output = value();
             if (request.output.empty()) throw Usage(_("empty output file name"), request.output);
             if (!IsWaveName(request.output)) {
                 throw Usage(_("only WAVE files are written"), request.output, _(".wav or .wave, or no extension"));
             }
+        } else if (option == "--settings") {
+            settingsPath = value();
         } else if (option == "--play") {
             flag();
             request.play = true;
@@ -309,6 +371,29 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         }
     }
 
+    // The settings file first, then what the options say over it.
+    std::optional<KalvoSettings> settings;
+    double referenceA4 = kStandardA4;
+    if (settingsPath) {
+        const auto read = ReadSettingsFile(*settingsPath);
+        if (const auto* error = std::get_if<SettingsError>(&read)) {
+            throw UsageError{Format(_("settings file '%s': %s"), Escaped(*settingsPath).c_str(),
+                                    SettingsErrorText(*error, Translated).c_str())};
+        }
+        settings = std::get<KalvoSettings>(read);
+        request.rate = settings->rate;
+        request.bits = settings->bits;
+        // The reader took only values in the fields' ranges.
+        request.amp = LevelRatio(settings->amplitude, settings->amplitudeUnit).value_or(request.amp);
+        request.duration = DurationSeconds(settings->duration, settings->durationUnit).value_or(request.duration);
+        durationText = Named(settings->duration) + (settings->durationUnit == DurationUnit::Milliseconds ? "ms" : "s");
+        referenceA4 = settings->referenceA4;
+    }
+    if (rate) request.rate = *rate;
+    if (bits) request.bits = *bits;
+    if (duration) request.duration = *duration;
+    if (amp) request.amp = *amp;
+
     const double nyquist = static_cast<double>(request.rate) * 0.5;
     char half[32];
     std::snprintf(half, sizeof half, "%.10g", nyquist);
@@ -322,7 +407,7 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         const std::string folded = FoldFullWidthUtf8(text);
         const std::size_t colon = folded.find(':');
         const std::string frequencyText = folded.substr(0, colon);
-        const std::optional<Frequency> frequency = FrequencyOf(frequencyText, just);
+        const std::optional<Frequency> frequency = FrequencyOf(frequencyText, just, referenceA4);
         if (!frequency) {
             throw Usage(std::isalpha(static_cast<unsigned char>(frequencyText.empty() ? '0' : frequencyText[0]))
                             ? _("invalid note")
@@ -341,9 +426,22 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         if (!first) first = frequency;
         request.tones.push_back(tone);
     }
+    // Tones on the command line replace the file's rows; without them the
+    // rows are the signals, as the window makes them.
+    if (settings && toneTexts.empty()) {
+        request.tones = RowTones(*settings);
+        for (std::size_t row = 0; row < request.tones.size(); ++row) {
+            // The window refuses the whole set, muted rows included.
+            if (!(request.tones[row].frequency < nyquist)) {
+                throw UsageError{Format(_("settings file '%s': signal %zu: %s (%s)"), Escaped(*settingsPath).c_str(),
+                                        row + 1, _("frequency at or above half the sampling rate"), limit.c_str())};
+            }
+        }
+    }
     // Under --absolute a tone at 0 dB is meant to reach full scale: the
-    // window's 0.8 would quietly lower every level.
-    if (request.absolute && !ampGiven) request.amp = 1.0;
+    // window's 0.8 would quietly lower every level (the file's amplitude is
+    // one given, as with -a).
+    if (request.absolute && !amp && !settings) request.amp = 1.0;
     if (harmonics) {
         if (!first) throw UsageError{_("--harmonics needs a first tone, the fundamental")};
         // As the window's harmonics command: multiples of the first tone, up

@@ -12,6 +12,7 @@
 struct Tone {
     double frequency = 0.0;  ///< Hz, as the window's row would hold it
     double ratio = 1.0;      ///< level, 0 … 1: relative to the other tones, or to full scale (--absolute)
+    bool muted = false;      ///< a row of a settings file that sounds nothing, as the window's muted and empty rows
 };
 
 struct RenderRequest {
@@ -22,6 +23,7 @@ struct RenderRequest {
     std::uint16_t bits = 16;
     double duration = 0.5;  ///< seconds
     double amp = 0.8;  ///< 1 under --absolute unless given
+    /// The tones of the command line, or the twenty rows of a settings file.
     std::vector<Tone> tones;
     /// Each tone's ratio is its own peak relative to full scale and the sum
     /// is not normalized; the window's way (false) scales the sum to full scale.

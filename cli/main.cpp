@@ -50,6 +50,7 @@ constexpr int kSignalLookMs = 100;
 // The usage in four parts, each translated as a whole.
 const char* const kHelp[] = {
     N_("Usage: kalvo-render [OPTION]... TONE...\n"
+       "  or:  kalvo-render --settings FILE.kalvo [OPTION]... [TONE]...\n"
        "Sums sine waves and writes them as a WAVE file or plays them; the window's\n"
        "settings give the same bytes.\n"
        "\n"),
@@ -68,6 +69,9 @@ const char* const kHelp[] = {
        "  -b, --bits 8|16        bits per sample (default 16)\n"
        "  -d, --duration T       duration: 2, 2s, 500ms (default 0.5)\n"
        "  -a, --amplitude A      overall amplitude: 0.8, 80%, -2dB (default 0.8)\n"
+       "      --settings FILE    the settings of a .kalvo file that the window saved:\n"
+       "                         the options given beside it override its values,\n"
+       "                         tones replace its rows\n"
        "  -o, --output FILE      the file to write (.wav); - for standard output\n"
        "      --play             play the sound\n"
        "      --fade MS          fade in and out over MS milliseconds with a cosine\n"
@@ -345,6 +349,7 @@ void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* o
         std::fputs(_("Levels: absolute (each tone's peak, not normalized)\n"), out);
         for (std::size_t k = 0; k < request.tones.size(); ++k) {
             const Tone& tone = request.tones[k];
+            if (tone.muted) continue;
             std::fprintf(out, _("Tone %zu: %.3f Hz, %s dBFS\n"), k + 1, tone.frequency,
                          Decibels(tone.ratio * request.amp).c_str());
         }
@@ -352,9 +357,11 @@ void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* o
     }
     std::fputs(_("Levels: relative (the sum normalized to full scale)\n"), out);
     double strongest = 0.0;
-    for (const Tone& tone : request.tones) strongest = std::max(strongest, tone.ratio);
+    for (const Tone& tone : request.tones) strongest = std::max(strongest, tone.muted ? 0.0 : tone.ratio);
+    // A settings file's tones keep their rows' numbers.
     for (std::size_t k = 0; k < request.tones.size(); ++k) {
         const Tone& tone = request.tones[k];
+        if (tone.muted) continue;
         std::fprintf(out, _("Tone %zu: %.3f Hz, %s dB\n"), k + 1, tone.frequency,
                      Decibels(strongest > 0.0 ? tone.ratio / strongest : 0.0).c_str());
     }
@@ -416,6 +423,7 @@ int Run(const RenderRequest& request)
     for (std::uint16_t k = 0; k < request.tones.size(); ++k) {
         set.SetFrequency(k, request.tones[k].frequency);
         set.SetAmplitude(k, request.tones[k].ratio);
+        if (request.tones[k].muted) set.SetMute(k);
     }
 
     ProgressBar bar(!request.quiet);

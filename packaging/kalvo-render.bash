@@ -102,6 +102,11 @@ _kalvo_render()
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             ;;
+        --settings)
+            # Settings files, and the folders they may be in.
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -X '!*.kalvo' -- "$cur"; compgen -d -- "$cur")
+            ;;
         *)
             if [[ $prev == ':' ]]; then
                 _kalvo_render_level "$cur"
@@ -110,8 +115,8 @@ _kalvo_render()
                 _kalvo_render_level "${cur#*:}"
             elif [[ $cur == -* && -z $tones_only ]]; then
                 COMPREPLY=($(compgen -W '-r --rate -b --bits -d --duration -a --amplitude
-                    -o --output --play --fade --harmonics --just --absolute --info -q --quiet
-                    -h --help --version' -- "$cur"))
+                    --settings -o --output --play --fade --harmonics --just --absolute --info
+                    -q --quiet -h --help --version' -- "$cur"))
             elif [[ $cur == [0-9.]* ]]; then
                 _kalvo_render_units "$cur" Hz kHz
             else

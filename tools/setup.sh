@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk fonts-ipafont-gothic      # Japanese gothic fonts for the interface
   libsdl2-dev                              # audio output of the media player
   gettext                                  # kalvo-render's message catalogues, compiled at build time (msgfmt)
+  libtomlplusplus-dev                      # settings files (.kalvo) are TOML, read and written with toml++
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(
@@ -25,6 +26,7 @@ if [ "${1:-}" = "--tests" ]; then
     pulseaudio pulseaudio-utils              # a private sound server whose sink is recorded (parec) while we play
     dbus-daemon                              # a private session bus, as a desktop session has (dbus-run-session)
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo
+    shared-mime-info libxml2-utils           # the settings files' type: its database built (update-mime-database), its XML checked (xmllint)
     groff-base                               # the manual pages formatted as man shows them
     lintian                                  # the Debian package checked as Debian checks packages
     bash-completion                          # the loader that must find kalvo-render's completion

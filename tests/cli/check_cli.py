@@ -695,6 +695,155 @@ class Command(unittest.TestCase):
                     for output in (help_text.stdout, usage.stderr, write.stderr, info.stdout):
                         self.assertTrue(output.isascii(), "no mojibake under an ASCII locale")
 
+    def settings_file(self, name, text):
+        path = self.path(name)
+        with open(path, "wb") as f:
+            f.write(text.encode() if isinstance(text, str) else text)
+        return path
+
+    def same_bytes(self, settings_args, command_args):
+        """Renders both ways; the files, which must be equal, as bytes."""
+        by_file, by_command = self.path("by_file.wav"), self.path("by_command.wav")
+        result = self.run_render(*settings_args, "-o", by_file)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        result = self.run_render(*command_args, "-o", by_command)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with open(by_file, "rb") as a, open(by_command, "rb") as b:
+            file_bytes = a.read()
+            self.assertEqual(file_bytes, b.read())
+        return file_bytes
+
+    def test_a_settings_file_renders_as_its_command_line(self):
+        row = "[[signal]]\nrow = {}\n"
+        cases = [
+            # (what, the file, the same sound as a command line, its rate, bits and samples)
+            ("8 bits, kHz, percent and decibels, a muted row",
+             'rate = 16000\nbits = 8\namplitude = 80\namplitude_unit = "%"\nduration = 250\nduration_unit = "ms"\n'
+             + row.format(1) + 'frequency = 0.44\nfrequency_unit = "kHz"\namplitude = 50\namplitude_unit = "%"\n'
+             + row.format(2) + 'frequency = 1320.25\namplitude = -6\namplitude_unit = "dB"\n'
+             + row.format(3) + "frequency = 2000\namplitude = 1\nmute = true\n",
+             ["-r", "16000", "-b", "8", "-a", "80%", "-d", "250ms", "0.44kHz:50%", "1320.25:-6dB"], (16000, 8, 4000)),
+            ("notes tuned to A4 = 442 Hz, in both temperaments, one in kHz",
+             "reference_a4 = 442\nduration = 0.3\n"
+             + row.format(1) + 'note = "A4"\namplitude = 1\n'
+             + row.format(2) + 'note = "A3"\ntemperament = "just"\nfrequency_unit = "kHz"\namplitude = 0.5\n',
+             ["-d", "0.3", "442", "0.221kHz:0.5"], (11025, 16, 3307)),
+            ("empty rows and a muted row between sounding ones",
+             'amplitude = -3\namplitude_unit = "dB"\n'
+             + row.format(1) + "frequency = 300\namplitude = 0.8\n"
+             + row.format(4) + "frequency = 700\n"              # no amplitude: silent
+             + row.format(5) + "frequency = 900\namplitude = 1\nmute = true\n"
+             + row.format(7) + "amplitude = 1\n"                # no frequency: silent
+             + row.format(9) + "frequency = 1100.0004\namplitude = 0.1234567\n",
+             ["-a", "-3dB", "300:0.8", "1100:0.1234567"], (11025, 16, 5512)),
+            ("every row empty: silence, as the window saves it",
+             "rate = 8000\n" + row.format(3) + "mute = true\n",
+             ["-r", "8000", "-a", "0", "1000"], (8000, 16, 4000)),
+        ]
+        for what, text, command, (rate, bits, samples) in cases:
+            with self.subTest(what):
+                path = self.settings_file("case.kalvo", text)
+                sound = self.same_bytes(["--settings", path], command)
+                # Read by others: Python's wave module and sox.
+                self.assertEqual(samples_of(sound)[:2], (rate, bits))
+                x = samples_of(sound)[2]
+                self.assertEqual(len(x), samples)
+                decoded = subprocess.run(["sox", "-t", "wav", self.path("by_file.wav"), "-t", "raw", "-e", "signed",
+                                          "-b", "16", "-"], capture_output=True)
+                self.assertEqual(decoded.returncode, 0, decoded.stderr.decode())
+                samples = [int.from_bytes(decoded.stdout[i:i + 2], "little", signed=True)
+                           for i in range(0, len(decoded.stdout), 2)]
+                self.assertEqual(samples, [(v - 128) * 256 for v in x] if bits == 8 else x)
+                if what.startswith("every row empty"):
+                    self.assertEqual(set(x), {0})
+
+    def test_options_override_the_settings_file(self):
+        path = self.settings_file("base.kalvo",
+                                  "rate = 22050\nbits = 16\namplitude = 0.5\nduration = 0.2\nreference_a4 = 415\n"
+                                  "[[signal]]\nrow = 1\nfrequency = 500\namplitude = 1\n"
+                                  "[[signal]]\nrow = 2\nfrequency = 10000\namplitude = 0.5\n")
+        base = ["-r", "22050", "-a", "0.5", "-d", "0.2"]
+        cases = [
+            # (options beside the file, the same command line)
+            ([], base + ["500", "10000:0.5"]),
+            (["-r", "44100"], ["-r", "44100", "-a", "0.5", "-d", "0.2", "500", "10000:0.5"]),
+            (["-b", "8"], base + ["-b", "8", "500", "10000:0.5"]),
+            (["-d", "100ms"], ["-r", "22050", "-a", "0.5", "-d", "0.1", "500", "10000:0.5"]),
+            (["-a", "-6dB"], ["-r", "22050", "-a", "-6dB", "-d", "0.2", "500", "10000:0.5"]),
+            (["1000:0.25", "2000"], base + ["1000:0.25", "2000"]),     # tones replace the rows
+            (["A4", "A5:0.5"], base + ["415", "830:0.5"]),             # notes at the file's A4
+            (["300", "--harmonics", "3"], base + ["300", "600", "900"]),
+            (["--absolute"], base + ["--absolute", "-a", "0.5", "500", "10000:0.5"]),  # the file's amplitude stays
+        ]
+        for options, command in cases:
+            with self.subTest(options=options):
+                self.same_bytes(["--settings", path, *options], command)
+
+    def test_info_numbers_a_settings_files_tones_by_row(self):
+        path = self.settings_file("rows.kalvo",
+                                  "[[signal]]\nrow = 2\nfrequency = 440\namplitude = 1\n"
+                                  "[[signal]]\nrow = 3\nfrequency = 660\namplitude = 1\nmute = true\n"
+                                  "[[signal]]\nrow = 7\nfrequency = 880\namplitude = 0.5\n")
+        result = self.run_render("--settings", path, "--info", "-o", os.devnull)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        tones = [line for line in result.stdout.decode().splitlines() if line.startswith("Tone")]
+        self.assertEqual(tones, ["Tone 2: 440.000 Hz, 0.000 dB", "Tone 7: 880.000 Hz, -6.021 dB"])
+
+    def test_a_malformed_settings_file_is_refused_with_the_windows_line(self):
+        self.assertIsNotNone(LOCPATH, "run through ctest, which builds the locales")
+        out = self.path("never.wav")
+        cases = [
+            # (the file's bytes, the message in English, and in the window's Japanese)
+            ("rate = 8000\nbits = 16\nvolume = 1\n", "line 3: unknown key 'volume'", "3 行目: 不明なキー 'volume' です"),
+            ("[[signal]]\nrow = 21\n", "line 2: 'row' must be from 1 to 20", "2 行目: 'row' は 1 から 20 までです"),
+            ("[[signal]]\nrow = 1\nnote = \"H4\"\n", "line 3: invalid note 'H4' (for example A4, C#5, Bb3)",
+             "3 行目: 音名 'H4' が不正です（例: A4、C#5、Bb3）"),
+            ('amplitude_unit = "dB"\namplitude = 2\n', "line 2: 'amplitude' must be 0 or below",
+             "2 行目: 'amplitude' は 0 以下です"),
+            ("[[signal]]\nrow = 1\nnote = \"A4\"\nfrequency = 440\n",
+             "line 4: a signal takes 'frequency' or 'note', not both",
+             "4 行目: 一つの信号に 'frequency' と 'note' の両方は書けません"),
+            ("", "no settings in the file", "設定が何も書かれていません"),
+            (b"RIFF\x24\x00\x00\x00WAVEfmt ", "not a text file (binary, or not UTF-8)",
+             "テキストファイルではありません（バイナリか UTF-8 以外）"),
+            (b"# " + b"x" * (10 * 1024 * 1024) + b"\n", "the file is larger than 1 MB", "ファイルが 1 MB を超えています"),
+        ]
+        base = {k: v for k, v in self.env.items() if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE"))}
+        for text, english, japanese in cases:
+            with self.subTest(english):
+                path = self.settings_file("bad.kalvo", text)
+                for locale, expected in (("C.UTF-8", f"settings file '{path}': {english}"),
+                                         ("ja_JP.UTF-8", f"設定ファイル '{path}': {japanese}")):
+                    result = self.run_render("--settings", path, "-o", out,
+                                             env=dict(base, LOCPATH=LOCPATH, LC_ALL=locale))
+                    self.assertEqual(result.returncode, 2)
+                    self.assertEqual(result.stderr.decode(), f"kalvo-render: {expected}\n")
+                    self.assertFalse(os.path.exists(out))
+        missing = self.run_render("--settings", self.path("missing.kalvo"), "-o", out)
+        self.assertEqual(missing.returncode, 2)
+        self.assertEqual(one_line(self, missing.stderr),
+                         f"kalvo-render: settings file '{self.path('missing.kalvo')}': "
+                         "the file cannot be read (No such file or directory)\n")
+
+    def test_settings_the_window_cannot_save_are_refused(self):
+        # A row at half the rate, even muted, as the window refuses to save such a set.
+        path = self.settings_file("high.kalvo", "rate = 8000\n[[signal]]\nrow = 1\nfrequency = 440\namplitude = 1\n"
+                                                "[[signal]]\nrow = 4\nfrequency = 4\nfrequency_unit = \"kHz\"\n"
+                                                "amplitude = 1\nmute = true\n")
+        result = self.run_render("--settings", path, "-o", self.path("x.wav"))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(one_line(self, result.stderr),
+                         f"kalvo-render: settings file '{path}': signal 4: "
+                         "frequency at or above half the sampling rate (below 4000 Hz)\n")
+        self.assertEqual(self.left(), ["high.kalvo"])
+        self.same_bytes(["--settings", path, "-r", "8001"], ["-r", "8001", "440"])
+        # A sound longer than a WAVE file holds, named as the file gives it.
+        path = self.settings_file("long.kalvo", "rate = 48000\nduration = 100000\n")
+        result = self.run_render("--settings", path, "-o", self.path("x.wav"))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(one_line(self, result.stderr),
+                         "kalvo-render: a duration or sampling rate too large for a WAVE file: '100000s'\n")
+
     def test_help_and_version(self):
         help_text = self.run_render("--help")
         self.assertEqual(help_text.returncode, 0)

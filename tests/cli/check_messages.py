@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """kalvo-render's texts in both languages: every message of the sources has
 its Japanese in the catalogue (and the catalogue nothing else), the player's
-Japanese sentences that the command translates are the player's own, and both
+Japanese sentences that the command translates are the player's own, the
+settings files' messages are in the catalogue in the window's Japanese, and both
 manual pages, formatted as man shows them, tell every option that --help
 tells in their language.
 
     check_messages.py SOURCE_DIR KALVO_RENDER
 """
+import gettext
 import os
 import re
 import subprocess
@@ -68,8 +70,10 @@ def formatted(page, locale, wide=False):
 
 class Catalogue(unittest.TestCase):
     def test_every_message_has_its_japanese_and_no_other_is_kept(self):
-        sources = sorted(os.path.join(SOURCE, "cli", name) for name in os.listdir(os.path.join(SOURCE, "cli"))
-                         if name.endswith(".cpp"))
+        # The settings files' messages are the command's too.
+        sources = sorted(os.path.join(SOURCE, folder, name) for folder, suffixes in [("cli", (".cpp",)),
+                                                                                   ("settings", (".cpp", ".h"))]
+                         for name in os.listdir(os.path.join(SOURCE, folder)) if name.endswith(suffixes))
         with tempfile.TemporaryDirectory() as scratch:
             template = os.path.join(scratch, "kalvo-render.pot")
             extracted = gettext_tool("xgettext", "--from-code=UTF-8", "-k_", "-kN_", "--language=C++",
@@ -98,11 +102,28 @@ class Catalogue(unittest.TestCase):
         self.assertEqual(translated, said)
 
 
+    def test_the_settings_messages_are_the_windows_japanese(self):
+        # The settings library words its messages in the window's Japanese
+        # itself; under a Japanese locale kalvo-render must say the same.
+        with open(os.path.join(SOURCE, "settings", "SettingsWording.h"), encoding="utf-8") as f:
+            pairs = re.findall(r'N_\("((?:[^"\\]|\\.)*)"\),\s*"((?:[^"\\]|\\.)*)"\}', f.read())
+        self.assertGreater(len(pairs), 20)
+        with tempfile.TemporaryDirectory() as scratch:
+            compiled = os.path.join(scratch, "ja.mo")
+            self.assertEqual(gettext_tool("msgfmt", "-o", compiled, CATALOGUE).returncode, 0)
+            with open(compiled, "rb") as f:
+                catalogue = gettext.GNUTranslations(f)
+        def unescaped(text):
+            return text.replace('\\"', '"')
+        for english, japanese in pairs:
+            self.assertEqual(catalogue.gettext(unescaped(english)), unescaped(japanese))
+
+
 class Manuals(unittest.TestCase):
     def test_each_manual_tells_every_option_of_its_help(self):
         self.assertIsNotNone(LOCPATH, "run through ctest, which builds the locales")
         listed = option_lines(help_in("C.UTF-8"))
-        self.assertEqual(len(listed), 15, listed)
+        self.assertEqual(len(listed), 16, listed)
         for locale, page in MANUALS.items():
             with self.subTest(locale=locale):
                 _, warnings = formatted(page, locale)

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Installs the build into ~/.local of a scratch home, as the README tells a
 user to, and checks the tree: the program, the menu entry, the AppStream
-description, the icons at every size, the manual pages, Debian's
-documentation files and kalvo-render's bash completion; the desktop entry
+description, the settings files' type (its databases built as a desktop
+builds them) with its icon, the icons at every size, the manual pages,
+Debian's documentation files and kalvo-render's bash completion; the desktop entry
 and the metainfo pass their validators, and bash-completion finds the
 completion where it looks.
 
@@ -13,6 +14,7 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -23,6 +25,7 @@ import unittest
 
 BUILD = sys.argv.pop(1)
 APP_ID = "org.kalvo.Kalvo"
+SETTINGS_TYPE = "application/x-kalvo-settings"
 SIZES = [16, 32, 48, 64, 128, 256]
 # Names reserved for examples and tests (RFC 2606): an address there points nowhere.
 RESERVED_DOMAINS = ("example.org", "example.com", "example.net", "example", "invalid", "test", "localhost")
@@ -96,6 +99,43 @@ class InstalledTree(unittest.TestCase):
         self.assertEqual(entry["Exec"].split()[0], "kalvo")
         self.assertTrue(os.path.exists(self.path("bin", entry["Exec"].split()[0])))
         self.assertIn("Audio", entry["Categories"].split(";"))
+        # A settings file opened from a file manager comes as one file argument.
+        self.assertEqual(entry["Exec"], "kalvo --menu %f")
+        self.assertIn(SETTINGS_TYPE, entry["MimeType"].split(";"))
+
+    def test_settings_file_type(self):
+        package = self.path("share", "mime", "packages", APP_ID + ".xml")
+        result = subprocess.run(["xmllint", "--noout", package], capture_output=True, text=True)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        with tempfile.TemporaryDirectory() as scratch:
+            # The databases a desktop builds from the installed files, built
+            # here from copies: the type with its glob and parents, and the
+            # menu entry that opens it.
+            mime = os.path.join(scratch, "mime")
+            os.makedirs(os.path.join(mime, "packages"))
+            shutil.copy(package, os.path.join(mime, "packages"))
+            result = subprocess.run(["update-mime-database", "-V", mime], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertNotIn("warning", result.stderr.lower(), result.stderr)
+            with open(os.path.join(mime, "globs2"), encoding="utf-8") as f:
+                self.assertIn(f"50:{SETTINGS_TYPE}:*.kalvo", f.read().splitlines())
+            with open(os.path.join(mime, "subclasses"), encoding="utf-8") as f:
+                parents = {line.split()[1] for line in f if line.split()[0] == SETTINGS_TYPE}
+            self.assertEqual(parents, {"application/toml", "text/plain"})
+            applications = os.path.join(scratch, "applications")
+            shutil.copytree(self.path("share", "applications"), applications)
+            result = subprocess.run(["update-desktop-database", applications], capture_output=True, text=True)
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+            with open(os.path.join(applications, "mimeinfo.cache"), encoding="utf-8") as f:
+                self.assertIn(f"{SETTINGS_TYPE}={APP_ID}.desktop;", f.read().splitlines())
+        # The type's icon is the program's, by the name the icon theme derives from the type.
+        icon = SETTINGS_TYPE.replace("/", "-")
+        for size in SIZES:
+            self.assertEqual(png_size(self.path("share", "icons", "hicolor", f"{size}x{size}", "mimetypes",
+                                                icon + ".png")), (size, size))
+        with open(self.path("share", "icons", "hicolor", "scalable", "mimetypes", icon + ".svg"), "rb") as mime_svg, \
+             open(self.path("share", "icons", "hicolor", "scalable", "apps", APP_ID + ".svg"), "rb") as app_svg:
+            self.assertEqual(mime_svg.read(), app_svg.read())
 
     def test_metainfo(self):
         metainfo = self.path("share", "metainfo", APP_ID + ".metainfo.xml")
@@ -182,6 +222,8 @@ COMPLETIONS = [
     ("harmonics", ["110", "--harmonics", "1"], [str(n) for n in range(10, 20)], ["110", "--harmonics", "{}"]),
     ("a fade's milliseconds", ["--fade", "2"], [], None),
     ("files", ["-o", "to"], ["tone one.wav", "tone.wav"], None),
+    ("settings files and folders", ["--settings", "ch"], ["chord.kalvo", "chords"], None),
+    ("settings files after =", ["--settings", "=", "ch"], ["chord.kalvo", "chords"], None),
 ]
 
 
@@ -192,8 +234,9 @@ class BashCompletion(unittest.TestCase):
         # Files for -o to offer, one with a space in its name.
         cls.folder = os.path.join(scratch.name, "work")
         os.mkdir(cls.folder)
-        for name in ["tone.wav", "tone one.wav", "other.wav"]:
+        for name in ["tone.wav", "tone one.wav", "other.wav", "chord.kalvo", "chord.txt"]:
             open(os.path.join(cls.folder, name), "wb").close()
+        os.mkdir(os.path.join(cls.folder, "chords"))
 
     def complete(self, words):
         # A home as a user's, with nothing set that points bash-completion elsewhere.

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes the Debian package as the README tells (cpack -G DEB), into a
 scratch folder, and checks it: unpacked into a scratch root it holds the
-programs, the menu entry, the metainfo, the icons, the manual pages, the
-bash completion and Debian's documents under /usr; its dependencies are
+programs, the menu entry, the metainfo, the settings files' type, the icons
+(the program's and its files'), the manual pages, the bash completion and
+Debian's documents under /usr; its dependencies are
 installed here, where the program was built and tested; the packed
 kalvo-render runs; lintian reports no error (its warnings are listed).
 
@@ -23,6 +24,10 @@ EXPECTED_FILES = [
     "usr/bin/kalvo-render",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+    f"usr/share/mime/packages/{APP_ID}.xml",
+    "usr/share/icons/hicolor/scalable/mimetypes/application-x-kalvo-settings.svg",
+    *[f"usr/share/icons/hicolor/{size}x{size}/mimetypes/application-x-kalvo-settings.png"
+      for size in [16, 32, 48, 64, 128, 256]],
     f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
     *[f"usr/share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png" for size in [16, 32, 48, 64, 128, 256]],
     "usr/share/man/man1/kalvo.1.gz",

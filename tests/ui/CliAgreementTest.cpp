@@ -2,10 +2,14 @@
 // byte for byte, and every note of the scale panel the panel's frequency.
 #include <QProcess>
 
+#include <charconv>
 #include <functional>
 #include <string>
 
 #include "Controls.h"
+#include "KalvoSettings.h"
+#include "NoteName.h"
+#include "PnOcttoFreq.h"
 #include "TestFiles.h"
 #include "ToneArguments.h"
 #include "WindowFixture.h"
@@ -70,10 +74,68 @@ public:
     }
 
     QString FrequencyText(int row) const { return form->SigRow[row].FreqEdit->text(); }
+    /// Every field as settings would have it, entered as a user enters it: a
+    /// note as the row shows the frequency the scale panel gives it, tuned to
+    /// the settings' A4.
+    void Enter(const KalvoSettings& settings)
+    {
+        SetOutput(std::to_string(settings.rate).c_str(), std::to_string(settings.bits).c_str(),
+                  Typed(settings.duration), static_cast<int>(settings.durationUnit), Typed(settings.amplitude),
+                  static_cast<int>(settings.amplitudeUnit));
+        for (int row = 1; row <= kSignalRows; ++row) {
+            const SignalRowSettings& r = settings.rows[row - 1];
+            QString frequency;
+            if (r.note) {
+                const double hertz = NoteHertz(*ReadNoteName(*r.note), r.justIntonation ? kJustIntonation
+                                                                                          : kEqualTemperament,
+                                               settings.referenceA4);
+                frequency = r.frequencyUnit == FrequencyUnit::kHz ? QString::asprintf("%.6f", hertz * 0.001)
+                                                                   : QString::asprintf("%.3f", hertz);
+            } else if (r.frequency) {
+                frequency = Typed(*r.frequency);
+            }
+            Row(row, frequency, static_cast<int>(r.frequencyUnit), r.amplitude ? Typed(*r.amplitude) : QString(),
+                static_cast<int>(r.amplitudeUnit), r.mute);
+        }
+    }
+    static QString Typed(double value)
+    {
+        char text[64];
+        return QString::fromLatin1(text, static_cast<int>(std::to_chars(text, text + sizeof text, value).ptr - text));
+    }
     void HarmonicsAtEqualLevels()
     {
         Click(form->Button_Freq_Harmonic);
         Click(form->Button_AmpEqual);
+    }
+
+    /// Every row empty, in its first units and not muted, as at start.
+    void Clear()
+    {
+        Click(form->Button_FreqClear);
+        Click(form->Button_AmpClear);
+        Click(form->Button_FreqUnit_Hz);
+        Click(form->Button_AmpUnit_None);
+        for (int row = 1; row <= kSignalRows; ++row) form->SigRow[row].Mute->setChecked(false);
+    }
+    /// Saves the window's sound and has kalvo-render write arguments' sound:
+    /// the two files must be the same, byte for byte.
+    void SaveAndCompare(const QStringList& arguments)
+    {
+        const auto windowFile = dir.Path("window.wav");
+        std::filesystem::remove(windowFile);
+        dialogAnswer = QString::fromStdString(windowFile.string());
+        Click(form->Button_SavetoFile);
+        ASSERT_TRUE(shown.empty()) << shown.front().second.toStdString();
+
+        const auto commandFile = dir.Path("command.wav");
+        QProcess command;
+        command.start(KALVO_RENDER, arguments + QStringList{"-q", "-o", QString::fromStdString(commandFile.string())});
+        ASSERT_TRUE(command.waitForFinished(60000));
+        ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
+        const auto windowBytes = ReadBytes(windowFile);
+        ASSERT_GT(windowBytes.size(), 44u);
+        EXPECT_TRUE(ReadBytes(commandFile) == windowBytes);
     }
 
 protected:
@@ -171,26 +233,80 @@ TEST_F(CliAgreement, TheSameSettingsGiveTheSameFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Click(form->Button_FreqClear);
-        Click(form->Button_AmpClear);
-        Click(form->Button_FreqUnit_Hz);
-        Click(form->Button_AmpUnit_None);
-        for (int row = 1; row <= kSignalRows; ++row) form->SigRow[row].Mute->setChecked(false);
+        Clear();
         c.window(*this);
-        const auto windowFile = dir.Path("window.wav");
-        std::filesystem::remove(windowFile);
-        dialogAnswer = QString::fromStdString(windowFile.string());
-        Click(form->Button_SavetoFile);
-        ASSERT_TRUE(shown.empty()) << shown.front().second.toStdString();
+        SaveAndCompare(c.command);
+    }
+}
 
-        const auto commandFile = dir.Path("command.wav");
-        QProcess command;
-        command.start(KALVO_RENDER, c.command + QStringList{"-q", "-o", QString::fromStdString(commandFile.string())});
-        ASSERT_TRUE(command.waitForFinished(60000));
-        ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
-        const auto windowBytes = ReadBytes(windowFile);
-        ASSERT_GT(windowBytes.size(), 44u);
-        EXPECT_TRUE(ReadBytes(commandFile) == windowBytes);
+// A settings file rendered by kalvo-render, and the same values entered in
+// the window's fields: the same file.
+TEST_F(CliAgreement, ASettingsFileGivesTheWindowsFile)
+{
+    struct Case {
+        const char* what;
+        std::function<void(KalvoSettings&)> settings;
+    };
+    const Case cases[] = {
+        {"notes tuned to 442 Hz, kHz, percent and decibel rows, a muted row",
+         [](KalvoSettings& s) {
+             s.rate = 44100;
+             s.referenceA4 = 442;
+             s.amplitude = -1.5;
+             s.amplitudeUnit = LevelUnit::Decibel;
+             s.rows[0].note = "C#5";
+             s.rows[0].amplitude = 1.0;
+             s.rows[1].note = "Bb3";
+             s.rows[1].frequencyUnit = FrequencyUnit::kHz;
+             s.rows[1].amplitude = 62.5;
+             s.rows[1].amplitudeUnit = LevelUnit::Percent;
+             s.rows[2].frequency = 1.32025;
+             s.rows[2].frequencyUnit = FrequencyUnit::kHz;
+             s.rows[2].amplitude = -7.25;
+             s.rows[2].amplitudeUnit = LevelUnit::Decibel;
+             s.rows[3].frequency = 3000.0;
+             s.rows[3].amplitude = 1.0;
+             s.rows[3].mute = true;
+         }},
+        {"8 bits, milliseconds, just intonation at 442 Hz in kHz, rows left empty between",
+         [](KalvoSettings& s) {
+             s.rate = 8000;
+             s.bits = 8;
+             s.duration = 250.0;
+             s.durationUnit = DurationUnit::Milliseconds;
+             s.amplitude = 90.0;
+             s.amplitudeUnit = LevelUnit::Percent;
+             s.referenceA4 = 442;
+             s.rows[0].note = "E4";
+             s.rows[0].justIntonation = true;
+             s.rows[0].frequencyUnit = FrequencyUnit::kHz;
+             s.rows[0].amplitude = 0.1234567;
+             s.rows[4].frequency = 1999.999;
+             s.rows[4].amplitude = 0.5;
+             s.rows[6].frequency = 700.0;  // no amplitude: silent
+             s.rows[9].amplitude = 1.0;     // no frequency: silent
+             s.rows[19].frequency = 0.0019;
+             s.rows[19].frequencyUnit = FrequencyUnit::kHz;
+             s.rows[19].amplitude = -300.0;
+             s.rows[19].amplitudeUnit = LevelUnit::Decibel;
+         }},
+        {"the window's defaults with one row",
+         [](KalvoSettings& s) {
+             s.rows[0].frequency = 440.0;
+             s.rows[0].amplitude = 1.0;
+         }},
+        {"every row empty", [](KalvoSettings&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KalvoSettings settings;
+        c.settings(settings);
+        const std::string path = dir.Path("window.kalvo").string();
+        std::string failure;
+        ASSERT_TRUE(WriteSettingsFile(path, settings, failure)) << failure;
+        Clear();
+        Enter(settings);
+        SaveAndCompare({"--settings", QString::fromStdString(path)});
     }
 }
 

@@ -1,0 +1,382 @@
+// Reading a settings file: the whole text is checked before TOML sees it
+// (size, text), then every key and value of the parsed table. A file is taken
+// whole or not at all; of its faults the one on the first line is told.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <toml++/toml.h>
+
+#include "KalvoSettings.h"
+#include "NoteName.h"
+#include "PnOcttoFreq.h"
+#include "SettingsWording.h"
+
+namespace {
+
+using namespace wording;
+
+// The length of the valid UTF-8 sequence at the start of text, or 0 (overlong
+// forms, surrogates and code points beyond U+10FFFF are not valid).
+std::size_t SequenceLength(std::string_view text)
+{
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+        code = lead & 0x1f;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        code = lead & 0x0f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xc0) != 0x80) return 0;
+        code = code << 6 | (next & 0x3f);
+    }
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return length;
+}
+
+// Whether text is one a person wrote: UTF-8 without control characters other
+// than tab and line ends (which TOML does not allow anywhere either). A NUL
+// byte, or bytes that are not UTF-8, make a binary file.
+bool IsText(std::string_view text)
+{
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text[0]);
+        if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f) return false;
+        const std::size_t length = SequenceLength(text);
+        if (length == 0) return false;
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+int LineOf(const toml::node& node) { return static_cast<int>(node.source().begin.line); }
+int LineOf(const toml::key& key) { return static_cast<int>(key.source().begin.line); }
+
+std::string Decimal(std::int64_t value) { return std::to_string(value); }
+
+// The keys of a table, in the order the file gives them.
+std::vector<std::pair<const toml::key*, const toml::node*>> InFileOrder(const toml::table& table)
+{
+    std::vector<std::pair<const toml::key*, const toml::node*>> entries;
+    for (const auto& [key, node] : table) entries.emplace_back(&key, &node);
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.first->source().begin < b.first->source().begin;
+    });
+    return entries;
+}
+
+// A number and the line it was read on, for the checks that need another key.
+struct Located {
+    double value = 0.0;
+    int line = 0;
+};
+
+class Reader {
+public:
+    std::variant<KalvoSettings, SettingsError> Read(const toml::table& root)
+    {
+        std::optional<Located> amplitude;
+        for (const auto& [key, node] : InFileOrder(root)) {
+            const std::string_view name = key->str();
+            if (name == "rate") {
+                if (const auto rate = Whole(*node, name)) {
+                    if (InRange(*rate, 1, 0xFFFFFFFF, *node, name)) settings_.rate = static_cast<std::uint32_t>(*rate);
+                }
+            } else if (name == "bits") {
+                if (const auto bits = Whole(*node, name)) {
+                    if (*bits == 8 || *bits == 16) {
+                        settings_.bits = static_cast<std::uint16_t>(*bits);
+                    } else {
+                        Fail(LineOf(*node), kBits, {std::string(name)});
+                    }
+                }
+            } else if (name == "amplitude") {
+                amplitude = Finite(*node, name);
+            } else if (name == "amplitude_unit") {
+                if (const auto unit = Level(*node, name)) settings_.amplitudeUnit = *unit;
+            } else if (name == "duration") {
+                if (const auto duration = Finite(*node, name)) {
+                    if (duration->value > 0.0) {
+                        settings_.duration = duration->value;
+                    } else {
+                        Fail(duration->line, kAboveZero, {std::string(name)});
+                    }
+                }
+            } else if (name == "duration_unit") {
+                if (const auto text = Text(*node, name)) {
+                    if (SameNoCase(*text, "s")) {
+                        settings_.durationUnit = DurationUnit::Seconds;
+                    } else if (SameNoCase(*text, "ms")) {
+                        settings_.durationUnit = DurationUnit::Milliseconds;
+                    } else {
+                        Fail(LineOf(*node), kDurationUnit, {std::string(name)});
+                    }
+                }
+            } else if (name == "reference_a4") {
+                if (const auto reference = Whole(*node, name)) {
+                    if (InRange(*reference, kMinReferenceA4, kMaxReferenceA4, *node, name)) {
+                        settings_.referenceA4 = static_cast<int>(*reference);
+                    }
+                }
+            } else if (name == "signal") {
+                Signals(*node);
+            } else {
+                Fail(LineOf(*key), kUnknownKey, {std::string(name)});
+            }
+        }
+        if (amplitude && LevelInRange(*amplitude, settings_.amplitudeUnit, "amplitude")) {
+            settings_.amplitude = amplitude->value;
+        }
+        if (!errors_.empty()) {
+            return *std::min_element(errors_.begin(), errors_.end(),
+                                     [](const SettingsError& a, const SettingsError& b) { return a.line < b.line; });
+        }
+        return settings_;
+    }
+
+private:
+    void Fail(int line, const Wording& wording, const std::vector<std::string>& arguments = {})
+    {
+        errors_.push_back(MakeSettingsError(line, wording, arguments));
+    }
+
+    std::optional<std::int64_t> Whole(const toml::node& node, std::string_view name)
+    {
+        if (const auto* value = node.as_integer()) return value->get();
+        Fail(LineOf(node), kWholeNumber, {std::string(name)});
+        return std::nullopt;
+    }
+
+    bool InRange(std::int64_t value, std::int64_t low, std::int64_t high, const toml::node& node, std::string_view name)
+    {
+        if (value >= low && value <= high) return true;
+        Fail(LineOf(node), kRange, {std::string(name), Decimal(low), Decimal(high)});
+        return false;
+    }
+
+    // A number, whole or not, that is finite.
+    std::optional<Located> Finite(const toml::node& node, std::string_view name)
+    {
+        double value = 0.0;
+        if (const auto* whole = node.as_integer()) {
+            value = static_cast<double>(whole->get());
+        } else if (const auto* floating = node.as_floating_point()) {
+            value = floating->get();
+        } else {
+            Fail(LineOf(node), kNumber, {std::string(name)});
+            return std::nullopt;
+        }
+        if (!std::isfinite(value)) {
+            Fail(LineOf(node), kFinite, {std::string(name)});
+            return std::nullopt;
+        }
+        return Located{value, LineOf(node)};
+    }
+
+    std::optional<std::string> Text(const toml::node& node, std::string_view name)
+    {
+        if (const auto* text = node.as_string()) return text->get();
+        Fail(LineOf(node), kText, {std::string(name)});
+        return std::nullopt;
+    }
+
+    std::optional<LevelUnit> Level(const toml::node& node, std::string_view name)
+    {
+        const auto text = Text(node, name);
+        if (!text) return std::nullopt;
+        if (SameNoCase(*text, "ratio")) return LevelUnit::Ratio;
+        if (*text == "%") return LevelUnit::Percent;
+        if (SameNoCase(*text, "dB")) return LevelUnit::Decibel;
+        Fail(LineOf(node), kLevelUnit, {std::string(name)});
+        return std::nullopt;
+    }
+
+    // The ranges of the amplitude fields: a ratio 0 to 1, 0 to 100 percent,
+    // 0 dB or below (down to silence: the field shows -300 dB for anything lower).
+    bool LevelInRange(const Located& level, LevelUnit unit, std::string_view name)
+    {
+        switch (unit) {
+        case LevelUnit::Ratio:
+            if (level.value >= 0.0 && level.value <= 1.0) return true;
+            Fail(level.line, kRange, {std::string(name), "0", "1"});
+            return false;
+        case LevelUnit::Percent:
+            if (level.value >= 0.0 && level.value <= 100.0) return true;
+            Fail(level.line, kRange, {std::string(name), "0", "100"});
+            return false;
+        case LevelUnit::Decibel:
+            if (level.value <= 0.0) return true;
+            Fail(level.line, kZeroOrBelow, {std::string(name)});
+            return false;
+        }
+        return false;
+    }
+
+    void Signals(const toml::node& node)
+    {
+        const auto* array = node.as_array();
+        if (array != nullptr && array->empty()) return;
+        if (array == nullptr || !array->is_array_of_tables()) {
+            Fail(LineOf(node), kSignalTables);
+            return;
+        }
+        for (const toml::node& element : *array) Signal(*element.as_table());
+    }
+
+    void Signal(const toml::table& table)
+    {
+        SignalRowSettings row;
+        std::optional<std::int64_t> number;
+        std::optional<Located> frequency;
+        std::optional<Located> amplitude;
+        int noteLine = 0;
+        int temperamentLine = 0;
+        for (const auto& [key, node] : InFileOrder(table)) {
+            const std::string_view name = key->str();
+            if (name == "row") {
+                if (const auto whole = Whole(*node, name)) {
+                    if (InRange(*whole, 1, kSettingsRows, *node, name)) number = *whole;
+                }
+            } else if (name == "frequency") {
+                frequency = Finite(*node, name);
+                if (frequency && !(frequency->value > 0.0)) {
+                    Fail(frequency->line, kAboveZero, {std::string(name)});
+                    frequency.reset();
+                }
+            } else if (name == "frequency_unit") {
+                if (const auto text = Text(*node, name)) {
+                    if (SameNoCase(*text, "Hz")) {
+                        row.frequencyUnit = FrequencyUnit::Hz;
+                    } else if (SameNoCase(*text, "kHz")) {
+                        row.frequencyUnit = FrequencyUnit::kHz;
+                    } else {
+                        Fail(LineOf(*node), kFrequencyUnit, {std::string(name)});
+                    }
+                }
+            } else if (name == "note") {
+                noteLine = LineOf(*node);
+                if (const auto text = Text(*node, name)) {
+                    if (const auto note = ReadNoteName(*text)) {
+                        row.note = Spelling(*note);
+                    } else {
+                        Fail(noteLine, kNote, {*text});
+                    }
+                }
+            } else if (name == "temperament") {
+                temperamentLine = LineOf(*node);
+                if (const auto text = Text(*node, name)) {
+                    if (SameNoCase(*text, "equal") || SameNoCase(*text, "just")) {
+                        row.justIntonation = SameNoCase(*text, "just");
+                    } else {
+                        Fail(temperamentLine, kTemperament, {std::string(name)});
+                    }
+                }
+            } else if (name == "amplitude") {
+                amplitude = Finite(*node, name);
+            } else if (name == "amplitude_unit") {
+                if (const auto unit = Level(*node, name)) row.amplitudeUnit = *unit;
+            } else if (name == "mute") {
+                if (const auto* mute = node->as_boolean()) {
+                    row.mute = mute->get();
+                } else {
+                    Fail(LineOf(*node), kTrueOrFalse, {std::string(name)});
+                }
+            } else {
+                Fail(LineOf(*key), kUnknownKey, {std::string(name)});
+            }
+        }
+        if (frequency) row.frequency = frequency->value;
+        if (frequency && noteLine != 0) Fail(std::max(frequency->line, noteLine), kFrequencyAndNote);
+        if (temperamentLine != 0 && noteLine == 0) Fail(temperamentLine, kTemperamentWithoutNote);
+        if (amplitude && LevelInRange(*amplitude, row.amplitudeUnit, "amplitude")) row.amplitude = amplitude->value;
+        const int line = LineOf(table);
+        if (!table.contains("row")) {
+            Fail(line, kNoRow);
+            return;
+        }
+        if (!number) return;
+        const auto index = static_cast<std::size_t>(*number - 1);
+        if (rowLines_[index] != 0) {
+            Fail(LineOf(*table.get("row")), kRowTwice, {Decimal(*number), Decimal(rowLines_[index])});
+            return;
+        }
+        rowLines_[index] = LineOf(*table.get("row"));
+        settings_.rows[index] = row;
+    }
+
+    KalvoSettings settings_;
+    std::array<int, kSettingsRows> rowLines_{};  // where each row was given; 0: not yet
+    std::vector<SettingsError> errors_;
+};
+
+}  // namespace
+
+std::variant<KalvoSettings, SettingsError> ParseSettings(std::string_view text)
+{
+    if (text.size() > kMaxSettingsBytes) return MakeSettingsError(0, kTooLarge);
+    if (!IsText(text)) return MakeSettingsError(0, kNotText);
+    toml::table root;
+    try {
+        root = toml::parse(text);
+    } catch (const toml::parse_error& error) {
+        // The TOML library's own words say what it expected.
+        constexpr std::size_t kTomlDetailCharacters = 160;
+        return MakeSettingsError(static_cast<int>(error.source().begin.line), kNotToml,
+                                 {std::string(error.description())}, kTomlDetailCharacters);
+    }
+    if (root.empty()) return MakeSettingsError(0, kEmpty);
+    return Reader().Read(root);
+}
+
+std::variant<KalvoSettings, SettingsError> ReadSettingsFile(const std::string& path)
+{
+    // Without a writer a FIFO would hold the open forever; it reads as empty instead.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return MakeSettingsError(0, kUnreadable, {std::strerror(errno)});
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uintmax_t>(status.st_size) > kMaxSettingsBytes) {
+        ::close(fd);
+        return MakeSettingsError(0, kTooLarge);
+    }
+    // Devices and pipes tell no size: one byte more than the limit says enough.
+    std::string text;
+    char buffer[64 * 1024];
+    int error = 0;
+    while (text.size() <= kMaxSettingsBytes) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) error = errno;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (error != 0) return MakeSettingsError(0, kUnreadable, {std::strerror(error)});
+    return ParseSettings(text);
+}
