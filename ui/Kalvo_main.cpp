@@ -89,6 +89,10 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<Backgr
     BuildAmplitudeColumn();
     BuildCommands();
     BindEvents();
+    SaveDialog_Settings.DefaultExt = "kalvo";
+    SaveDialog_Settings.Filter = "設定ファイル (*.kalvo)|*.kalvo";
+    OpenDialog1.Filter = "設定ファイル (*.kalvo);;すべてのファイル (*)";
+    setAcceptDrops(true);
     UndoStack1 = new QUndoStack(this);
     BuildMenuBar();
     // The window grows by the menu bar's height; the client area keeps its size.

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "ControlEvents.h"
+#include "KalvoSettings.h"
 #include "MediaPlayer.h"
+#include "OpenDialog.h"
 #include "PnOcttoFreq.h"
 #include "SaveDialog.h"
 #include "SynSine.h"
@@ -28,6 +30,8 @@ class QMenuBar;
 class QUndoStack;
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QResizeEvent;
 class QDateTime;
 class QComboBox;
@@ -75,6 +79,8 @@ public:
     QAction* Action_Play = nullptr;
     QAction* Action_Pause = nullptr;
     QAction* Action_Stop = nullptr;
+    QAction* Action_OtherPitch = nullptr;
+    QMenu* ReferenceMenu = nullptr;
     QAction* Action_Help = nullptr;
     QAction* Action_About = nullptr;
     /// Filled with the waveform presets and the reference pitch.
@@ -134,6 +140,9 @@ public:
     /// The tone seen, in the free corner below the player (and large on demand).
     ToneView* ToneView1 = nullptr;
     SaveDialog SaveDialog1;
+    /// Settings files: where they are opened from and saved to.
+    OpenDialog OpenDialog1;
+    SaveDialog SaveDialog_Settings;
 
     SynSine Sine;      ///< the current settings
     SynSine TempSine;  ///< what the temporary playback file holds
@@ -232,9 +241,23 @@ public:
     /// Runs command as a handler of the user's: one undo step for all it changes.
     void RunCommand(const std::function<void()>& command);
 
+    // Settings files.
+    /// What the fields show, typing not yet taken taken first.
+    KalvoSettings CurrentSettings();
+    /// Shows settings in the fields as if typed, as one undo step; or, when
+    /// the window cannot show them, changes nothing and says why.
+    QString ApplySettings(const KalvoSettings& settings);
+    /// Opens a settings file; a file that cannot be read or shown changes
+    /// nothing and gets a message naming the line and what was wrong.
+    bool OpenSettingsFile(const QString& path);
+    void OpenSettingsClick();
+    void SaveSettingsClick();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     /// Rows 2 to 20 get row 1's multiples 1 + step, 1 + 2·step, … below half
@@ -251,6 +274,10 @@ private:
     void BuildCommands();
     void BuildMenuBar();
     void ShowHelp();
+    /// Takes the typing of the focused edit, as leaving it would.
+    void TakeFocusedEdit();
+    void AskReferencePitch();
+    void ShowReferenceInMenu();
     void ShowAbout();
     void BindEvents();
     void BindAllRows();

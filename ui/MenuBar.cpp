@@ -2,7 +2,10 @@
 // conventions every desktop program has (open, save, quit, undo, help), with
 // Japanese captions and access keys.
 #include <QAction>
+#include <QApplication>
+#include <QActionGroup>
 #include <QDialog>
+#include <QInputDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "Kalvo_main.h"
+#include "PnOcttoFreq.h"
 
 namespace {
 
@@ -114,12 +118,45 @@ void TForm1::BuildMenuBar()
     Action_Stop = AddCommand(play, "停止(&S)", {QKeySequence(Qt::Key_F7)});
 
     SynthesisMenu = MenuBar1->addMenu("合成(&C)");
+    struct Preset {
+        const char* caption;
+        HarmonicPreset preset;
+    };
+    for (const Preset& p : {Preset{"のこぎり波(&S)", HarmonicPreset::Sawtooth}, Preset{"矩形波(&Q)", HarmonicPreset::Square},
+                            Preset{"三角波(&T)", HarmonicPreset::Triangle}}) {
+        QAction* action = AddCommand(SynthesisMenu, p.caption);
+        // A menu opening does not take the edit's typing: the command does, first.
+        connect(action, &QAction::triggered, this, [this, preset = p.preset] {
+            RunCommand([this, preset] {
+                TakeFocusedEdit();
+                FillHarmonicPreset(preset);
+            });
+        });
+    }
+    SynthesisMenu->addSeparator();
+    QMenu* reference = SynthesisMenu->addMenu("基準ピッチ A4(&P)");
+    auto* pitches = new QActionGroup(this);
+    for (const int hertz : {440, 442, 443}) {
+        QAction* action = reference->addAction(QStringLiteral("%1 Hz").arg(hertz));
+        action->setCheckable(true);
+        action->setChecked(hertz == 440);
+        action->setData(hertz);
+        pitches->addAction(action);
+        connect(action, &QAction::triggered, this, [this, hertz] { SetReferencePitch(hertz); });
+    }
+    Action_OtherPitch = reference->addAction("その他(&O)...");
+    Action_OtherPitch->setCheckable(true);
+    pitches->addAction(Action_OtherPitch);
+    connect(Action_OtherPitch, &QAction::triggered, this, [this] { AskReferencePitch(); });
+    ReferenceMenu = reference;
 
     QMenu* help = MenuBar1->addMenu("ヘルプ(&H)");
     Action_Help = AddCommand(help, "使い方(&H)", {QKeySequence(Qt::Key_F1)});
     Action_About = AddCommand(help, "バージョン情報(&A)");
 
     // What the buttons do, by way of the buttons: the same handlers, the same steps.
+    connect(Action_OpenSettings, &QAction::triggered, this, [this] { OpenSettingsClick(); });
+    connect(Action_SaveSettings, &QAction::triggered, this, [this] { SaveSettingsClick(); });
     connect(Action_SaveToFile, &QAction::triggered, this, [this] { Button_SavetoFile->click(); });
     connect(Action_Quit, &QAction::triggered, this, [this] { close(); });
     connect(Action_Play, &QAction::triggered, this, [this] { MediaPlayer1->Button(MediaPlayer::btPlay)->click(); });
@@ -138,6 +175,40 @@ void TForm1::BuildMenuBar()
 
     auto* passage = new EditUndoPassage(this);
     for (QLineEdit* edit : ClientArea->findChildren<QLineEdit*>()) edit->installEventFilter(passage);
+}
+
+void TForm1::TakeFocusedEdit()
+{
+    // The edit's own exit handler, as leaving it would run.
+    auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (edit == nullptr || edit->window() != this) return;
+    for (int row = 0; row <= kSignalRows; ++row) {
+        if (edit == FreqRow[row].Edit && row > 0) FreqValueExit(edit);
+        if (edit == AmpRow[row].Edit) AmpValueExit(edit);
+    }
+    if (edit == Edit_LDisp) Edit_LDispExit(edit);
+}
+
+void TForm1::AskReferencePitch()
+{
+    bool ok = false;
+    const int hertz = QInputDialog::getInt(this, "基準ピッチ", "A4 の周波数 [Hz] (415〜466):", ReferencePitch(),
+                                           kMinReferenceA4, kMaxReferenceA4, 1, &ok);
+    if (ok) SetReferencePitch(hertz);
+    ShowReferenceInMenu();
+}
+
+void TForm1::ShowReferenceInMenu()
+{
+    // The item of the pitch in use is checked; any other is "other".
+    bool listed = false;
+    for (QAction* action : ReferenceMenu->actions()) {
+        if (action->data().isValid() && action->data().toInt() == ReferencePitch()) {
+            action->setChecked(true);
+            listed = true;
+        }
+    }
+    Action_OtherPitch->setChecked(!listed);
 }
 
 void TForm1::ShowHelp()

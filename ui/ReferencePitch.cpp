@@ -19,4 +19,5 @@ void TForm1::SetReferencePitch(int hertz)
     referenceA4_ = std::clamp(hertz, kMinReferenceA4, kMaxReferenceA4);
     GroupBox_Scale->setTitle(ScaleCaption(referenceA4_));
     CalcTonePitch(GroupBox_Scale);
+    if (ReferenceMenu != nullptr) ShowReferenceInMenu();
 }

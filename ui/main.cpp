@@ -84,6 +84,15 @@ int main(int argc, char** argv)
             window.SetTemporaryFolder(temporaryFolder);
         }
         window.show();
+        // A settings file named on the command line (the desktop passes the
+        // file opened with the program) is opened once the window is there,
+        // so that a message about it has its window.
+        const QStringList arguments = QCoreApplication::arguments().mid(1);
+        for (const QString& argument : arguments) {
+            if (argument == QStringLiteral("--menu")) continue;
+            window.OpenSettingsFile(argument);
+            break;
+        }
         code = application.exec();
         Form1 = nullptr;
     } catch (const std::exception& error) {

@@ -109,6 +109,20 @@ public:
         Click(form->Button_AmpEqual);
     }
 
+    /// Every field that decides the sound, as the window shows it.
+    QStringList ShownFields() const
+    {
+        QStringList shown = {form->ComboBox_fSamp->currentText(), form->ComboBox_nBit->currentText(),
+                             form->Edit_LDisp->text(), form->ComboBox_LDisp_Unit->currentText(),
+                             form->Edit_Amp->text(), form->ComboBox_Amp_Unit->currentText()};
+        for (int row = 1; row <= kSignalRows; ++row) {
+            const SignalRowControls& r = form->SigRow[row];
+            shown << r.FreqEdit->text() << r.FreqUnit->currentText() << r.AmpEdit->text() << r.AmpUnit->currentText()
+                  << (r.Mute->isChecked() ? "muted" : "");
+        }
+        return shown;
+    }
+
     /// Every row empty, in its first units and not muted, as at start.
     void Clear()
     {
@@ -307,6 +321,26 @@ TEST_F(CliAgreement, ASettingsFileGivesTheWindowsFile)
         Clear();
         Enter(settings);
         SaveAndCompare({"--settings", QString::fromStdString(path)});
+
+        // Opened by the window, the file shows what typing it showed, and
+        // sounds the same; saved again and opened once more, it still does.
+        const QStringList typed = ShownFields();
+        Clear();
+        form->SetReferencePitch(440);
+        ASSERT_TRUE(form->OpenSettingsFile(QString::fromStdString(path)));
+        EXPECT_EQ(ShownFields(), typed);
+        EXPECT_EQ(form->ReferencePitch(), settings.referenceA4);
+        SaveAndCompare({"--settings", QString::fromStdString(path)});
+
+        const std::string saved = dir.Path("saved.kalvo").string();
+        std::filesystem::remove(saved);
+        dialogAnswer = QString::fromStdString(saved);
+        form->SaveSettingsClick();
+        ASSERT_TRUE(shown.empty()) << shown.front().second.toStdString();
+        Clear();
+        ASSERT_TRUE(form->OpenSettingsFile(QString::fromStdString(saved)));
+        EXPECT_EQ(ShownFields(), typed);
+        SaveAndCompare({"--settings", QString::fromStdString(saved)});
     }
 }
 

@@ -7,6 +7,12 @@
 #include <QMessageBox>
 #include <QUndoStack>
 
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
+
 #include <functional>
 
 #include "ToneView.h"
@@ -209,6 +215,123 @@ TEST_F(MenuAndUndoTest, CommandsOfTheMenusDoWhatTheirButtonsDo)
     form->SigRow[1].Mute->setFocus();
     PressOnWindow(Qt::CTRL | Qt::Key_Q);
     EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(MenuAndUndoTest, AFileThatCannotBeShownChangesNothingAndNamesItsLine)
+{
+    struct Case {
+        const char* what;
+        QByteArray text;
+        const char* message;  // what the message must hold
+    };
+    const Case cases[] = {
+        {"bad TOML", "rate = 11025\nbits = \n", "2 行目"},
+        {"an unknown key", "rate = 11025\n\ncolour = \"red\"\n", "3 行目"},
+        {"a row beyond twenty", "[[signal]]\nrow = 21\nfrequency = 440.0\n", "2 行目"},
+        {"an amplitude out of range", "[[signal]]\nrow = 1\nfrequency = 440.0\namplitude = 1.5\n", "4 行目"},
+        {"a binary file", QByteArray("RIFF\0\0\0\0WAVE", 12), "を開けませんでした"},
+        {"an empty file", "", "を開けませんでした"},
+        {"a rate the window does not list", "rate = 12345\n", "12345 Hz はこのウィンドウでは選べません"},
+    };
+    QTemporaryDir folder;
+    EnterRow(1, "1000", "1");
+    form->UndoStack1->clear();
+    const QStringList before = Shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath("bad.kalvo");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        shown.clear();
+        EXPECT_FALSE(form->OpenSettingsFile(path));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].second.startsWith("bad.kalvo を開けませんでした\n")) << shown[0].second.toStdString();
+        EXPECT_TRUE(shown[0].second.contains(QString::fromUtf8(c.message))) << shown[0].second.toStdString();
+        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(form->UndoStack1->count(), 0);
+    }
+}
+
+TEST_F(MenuAndUndoTest, OpeningIsOneStepAndADropOpensToo)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("two rows.kalvo");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("rate = 44100\nduration = 250.0\nduration_unit = \"ms\"\n"
+               "[[signal]]\nrow = 1\nfrequency = 0.44\nfrequency_unit = \"kHz\"\namplitude = -6.0\namplitude_unit = \"dB\"\n"
+               "[[signal]]\nrow = 2\nnote = \"A5\"\namplitude = 50.0\namplitude_unit = \"%\"\nmute = true\n");
+    file.close();
+    const QStringList start = Shown();
+
+    // Ctrl+O opens what the dialog chose.
+    SetOpenDialogHandler([&](const OpenDialog&) { return std::optional<QString>(path); });
+    form->SigRow[1].Mute->setFocus();
+    PressOnWindow(Qt::CTRL | Qt::Key_O);
+    SetOpenDialogHandler({});
+    ASSERT_TRUE(shown.empty()) << shown.front().second.toStdString();
+    EXPECT_EQ(form->ComboBox_fSamp->currentText(), "44100");
+    EXPECT_EQ(form->Edit_LDisp->text(), "250.000");
+    EXPECT_EQ(form->SigRow[1].FreqEdit->text(), "0.440000");
+    EXPECT_EQ(form->SigRow[1].AmpEdit->text(), "-6.000");
+    EXPECT_EQ(form->SigRow[2].FreqEdit->text(), "880.000");
+    EXPECT_EQ(form->SigRow[2].AmpEdit->text(), "50.00000");
+    EXPECT_TRUE(form->SigRow[2].Mute->isChecked());
+    const QStringList opened = Shown();
+    EXPECT_EQ(form->UndoStack1->count(), 1);
+    Undo();
+    EXPECT_EQ(Shown(), start);
+    Redo();
+    EXPECT_EQ(Shown(), opened);
+
+    // A file dropped on the window opens as well.
+    Undo();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form, &drop);
+    EXPECT_EQ(Shown(), opened);
+}
+
+TEST_F(MenuAndUndoTest, TheSynthesisMenuFillsPresetsAndTunesThePanel)
+{
+    auto item = [this](QMenu* menu, const QString& caption) -> QAction* {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == caption) return action;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(item(form->SynthesisMenu, "のこぎり波(&S)"), nullptr);
+    ASSERT_NE(item(form->SynthesisMenu, "矩形波(&Q)"), nullptr);
+    ASSERT_NE(item(form->SynthesisMenu, "三角波(&T)"), nullptr);
+
+    // Row 1's typing, not yet taken, is what the preset builds on.
+    TypeInto(form->SigRow[1].AmpEdit, "1");
+    TypeOnly(form->SigRow[1].FreqEdit, "100");
+    item(form->SynthesisMenu, "矩形波(&Q)")->trigger();
+    EXPECT_EQ(form->SigRow[1].FreqEdit->text(), "100.000");
+    EXPECT_EQ(form->SigRow[2].FreqEdit->text(), "300.000");
+    EXPECT_EQ(form->SigRow[2].AmpEdit->text(), "0.3333333");
+    Undo();
+    EXPECT_EQ(form->SigRow[2].FreqEdit->text(), "");
+
+    QAction* at442 = item(form->ReferenceMenu, "442 Hz");
+    ASSERT_NE(at442, nullptr);
+    EXPECT_TRUE(item(form->ReferenceMenu, "440 Hz")->isChecked());
+    at442->trigger();
+    EXPECT_EQ(form->ReferencePitch(), 442);
+    EXPECT_EQ(form->Edit_fTone->text(), "442.000");
+    EXPECT_TRUE(at442->isChecked());
+    // A pitch set otherwise (by a file, say) shows as "other" unless listed.
+    form->SetReferencePitch(415);
+    EXPECT_TRUE(form->Action_OtherPitch->isChecked());
+    form->SetReferencePitch(443);
+    EXPECT_TRUE(item(form->ReferenceMenu, "443 Hz")->isChecked());
 }
 
 }  // namespace
