@@ -59,12 +59,15 @@ WindowState TForm1::CaptureState() const
 
 void TForm1::RestoreState(const WindowState& state)
 {
-    // The lists' own handlers take their new choices into the settings and
-    // show the values in their units; the values are set after the units.
+    // A list chosen by the program raises no handler: the rate and the bits
+    // are taken into the settings here, and every value is shown after its
+    // unit is set.
     const bool wasRestoring = restoring_;
     restoring_ = true;
     ComboBox_fSamp->setCurrentIndex(state.rateIndex);
+    ComboBox_fSampChange(ComboBox_fSamp);
     ComboBox_nBit->setCurrentIndex(state.bitsIndex);
+    ComboBox_nBitChange(ComboBox_nBit);
     Sine.SetDuration(state.duration);
     ComboBox_LDisp_Unit->setCurrentIndex(state.durationUnit);
     DispDuration();

@@ -327,6 +327,9 @@ TEST_F(CliAgreement, ASettingsFileGivesTheWindowsFile)
         const QStringList typed = ShownFields();
         Clear();
         form->SetReferencePitch(440);
+        // Another rate and other bits than the file's, chosen as a user would.
+        Pick(form->ComboBox_fSamp, (form->ComboBox_fSamp->currentIndex() + 1) % form->ComboBox_fSamp->count());
+        Pick(form->ComboBox_nBit, 1 - form->ComboBox_nBit->currentIndex());
         ASSERT_TRUE(form->OpenSettingsFile(QString::fromStdString(path)));
         EXPECT_EQ(ShownFields(), typed);
         EXPECT_EQ(form->ReferencePitch(), settings.referenceA4);

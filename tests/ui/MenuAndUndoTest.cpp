@@ -145,6 +145,8 @@ TEST_F(MenuAndUndoTest, EveryKindOfEditIsOneStepBackAndForth)
         // What is undone is also what sounds: collected, the settings are the start's.
         form->CollectSettings();
         EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(QString::number(form->Sine.GetfSamp()), form->ComboBox_fSamp->currentText());
+        EXPECT_EQ(QString::number(form->Sine.GetnBit()), form->ComboBox_nBit->currentText());
         EXPECT_TRUE(shown.empty()) << shown.front().second.toStdString();
     }
 }

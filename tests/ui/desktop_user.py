@@ -153,6 +153,19 @@ class Desktop:
             return False
         wait_for(focused, timeout, f"the focus in window {window.window.id:#x}")
 
+    def give_focus(self, window):
+        """Gives window the input focus, as a window manager does on a click:
+        the program makes it its active window, whose shortcuts then work
+        (keys that merely follow the pointer reach an inactive window). The
+        focus event reaches the program before any key sent after it."""
+        window.window.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self._sync()
+
+    def pointer_focus(self):
+        """Keys go to the window under the pointer again, as before give_focus."""
+        self.display.set_input_focus(X.PointerRoot, X.RevertToPointerRoot, X.CurrentTime)
+        self._sync()
+
     def request_close(self, window):
         """Asks the window to close (WM_DELETE_WINDOW), as the frame's close button does."""
         event = protocol.event.ClientMessage(window=window.window, client_type=self.wm_protocols,
