@@ -7,8 +7,8 @@ the first row, and writes PNG images of the windows asked for.
 
 --tone-view: a harmonic series whose levels fall by 6 dB an octave, seen in the
 small view as waveform and spectrum, and in the large view.
---presets: the window after each harmonic preset (preset-sawtooth.png, …), as
-preset_window shows it; build that target beside kalvo first.
+--presets: each menu of the menu bar open (menu-file.png, …), and the window
+after each harmonic preset of the 合成 menu (preset-sawtooth.png, …).
 --dark: the window once more, under a dark desktop palette (screenshot-dark.png):
 GTK's dark Adwaita theme as Qt's GTK 3 platform theme hands it over, which needs
 Debian's qt6-gtk-platformtheme.
@@ -91,14 +91,50 @@ def tone_view(desktop, window, out):
 DARK_DESKTOP = {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}
 
 
-def presets(kalvo, out):
-    """Row 1 at 220 Hz and each harmonic preset, with the tone view below the player."""
-    program = os.path.join(os.path.dirname(kalvo), "preset_window")
-    if not os.path.exists(program):
-        sys.exit("--presets needs preset_window beside kalvo: cmake --build BUILD --target preset_window")
-    for name in ("sawtooth", "square", "triangle"):
-        with running(program, arguments=[name]) as (desktop, window, work):
-            grab(desktop, window, os.path.join(out, f"preset-{name}.png"))
+PRESET_SETTINGS = """rate = 44100
+[[signal]]
+row = 1
+frequency = 220.0
+amplitude = 1.0
+"""
+
+
+def grab_screen(desktop, window, path, width, height):
+    """The screen from the window's top left corner (the frame's menus included)."""
+    desktop.display.sync()
+    time.sleep(0.5)  # for the program to draw what it was just sent
+    left, top = window.origin()
+    top -= window.client_top()
+    image = desktop.root.get_image(left, top, width, height, X.ZPixmap, 0xffffffff)
+    write_png(path, width, height, image.data)
+
+
+def open_menu(desktop, key):
+    """Opens a menu of the menu bar by its access key and waits for its popup."""
+    before = set(w.id for w in desktop.root.query_tree().children)
+    desktop.key(f"alt+{key}")
+    wait_for(lambda: [w for w in desktop.root.query_tree().children
+                      if w.id not in before and w.get_attributes().map_state == X.IsViewable], 15, "the menu")
+
+
+def menus_and_presets(kalvo, out):
+    """Each menu open, and row 1 at 220 Hz (44100 Hz) after each harmonic preset of the 合成 menu."""
+    with tempfile.TemporaryDirectory() as folder:
+        settings = os.path.join(folder, "row1.kalvo")
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write(PRESET_SETTINGS)
+        with running(kalvo, arguments=[settings]) as (desktop, window, work):
+            desktop.give_focus(window)
+            for key, name in (("f", "file"), ("e", "edit"), ("p", "play"), ("c", "synthesis"), ("h", "help")):
+                open_menu(desktop, key)
+                grab_screen(desktop, window, os.path.join(out, f"menu-{name}.png"), 420, 240)
+                desktop.key("Escape")
+        for key, name in (("s", "sawtooth"), ("q", "square"), ("t", "triangle")):
+            with running(kalvo, arguments=[settings]) as (desktop, window, work):
+                desktop.give_focus(window)
+                open_menu(desktop, "c")
+                desktop.key(key)
+                grab(desktop, window, os.path.join(out, f"preset-{name}.png"))
 
 
 @contextlib.contextmanager
@@ -159,7 +195,7 @@ def main():
             desktop.key("Escape")
             desktop.wait_gone(dialog)
     if "--presets" in sys.argv:
-        presets(kalvo, out)
+        menus_and_presets(kalvo, out)
     if "--dark" in sys.argv:
         with running(kalvo, DARK_DESKTOP) as (desktop, window, work):
             enter_first_row(window, "440", "1")
