@@ -249,7 +249,13 @@ class RunningProgram:
         self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen(self.arguments, cwd=self.cwd, env=self.env, stdout=self.output,
                                         stderr=subprocess.STDOUT, preexec_fn=self.preexec_fn)
-        self.desktop = Desktop()
+        try:
+            self.desktop = Desktop()
+        except BaseException:
+            # No program outlives its test, whatever went wrong.
+            self.process.kill()
+            self.process.wait()
+            raise
         return self
 
     def main_window(self):
@@ -263,7 +269,12 @@ class RunningProgram:
         # A test that failed inside the block shows what was on the screen
         # and what the program said: a message box or a warning is the cause
         # more often than not.
-        titles = self.desktop.viewable_titles() if exc_type is not None else []
+        titles = []
+        if exc_type is not None:
+            try:
+                titles = self.desktop.viewable_titles()
+            except Exception as error:  # the display itself went away
+                titles = [f"(not known: {error})"]
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()

@@ -23,6 +23,9 @@ from wave_expectations import expected_samples, read_wave  # noqa: E402
 KALVO = sys.argv.pop(1)
 KALVO_RENDER = sys.argv.pop(1)
 
+# The dialogs' titles: the save dialog's is Qt's own, in Japanese.
+OPEN_TITLE = "設定を開く"
+SAVE_TITLE = "名前を付けて保存"
 # Client-area points of the two 全消去 buttons (their groups' places plus theirs).
 FREQUENCY_CLEAR = (282 + 38 + 30, 4 + 434 + 12)
 AMPLITUDE_CLEAR = (460 + 6 + 30, 4 + 434 + 12)
@@ -56,21 +59,25 @@ class MenusAsAUser(unittest.TestCase):
     def tearDown(self):
         self.dir.cleanup()
 
-    def answer_file_dialog(self, program, path):
-        """Types path into the file dialog that has just opened and confirms it."""
+    def answer_file_dialog(self, program, title, path):
+        """Types path into the file dialog titled title and confirms it. By its
+        title: a list that completes a typed name is a window of its own too."""
         desktop = program.desktop
-        dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE), what="the file dialog")
+        dialog = desktop.find_titled(title)
         # As a window manager focuses a new dialog: the keys go to it.
         desktop.give_focus(dialog)
         desktop.key("ctrl+a")
         desktop.type_text(path)
         desktop.key("Return")
         desktop.wait_gone(dialog)
+        # The list that completed the name goes a moment later; until it has,
+        # it takes the next click for itself.
+        wait_for(lambda: desktop.viewable_titles() == [WINDOW_TITLE], 15, "the dialog's last window to go")
 
     def save_with_ctrl_s(self, program, window, path):
         program.desktop.give_focus(window)
         program.desktop.key("ctrl+s")
-        self.answer_file_dialog(program, path)
+        self.answer_file_dialog(program, SAVE_TITLE, path)
         # The file appears by a rename, complete.
         wait_for(lambda: os.path.exists(path), 30, "the saved file")
 
@@ -78,7 +85,7 @@ class MenusAsAUser(unittest.TestCase):
         desktop = program.desktop
         desktop.pointer_focus()
         window.click(*BUTTON_SAVETOFILE)
-        dialog = desktop.find_window(lambda t: t not in ("", WINDOW_TITLE), what="the save dialog")
+        dialog = desktop.find_titled(SAVE_TITLE)
         dialog.point_into()
         desktop.wait_for_focus(dialog)
         desktop.key("ctrl+a")
@@ -123,7 +130,7 @@ class MenusAsAUser(unittest.TestCase):
             window = program.main_window()
             program.desktop.give_focus(window)
             program.desktop.key("ctrl+o")
-            self.answer_file_dialog(program, settings)
+            self.answer_file_dialog(program, OPEN_TITLE, settings)
             # Saved with the button, the dialog answered where the pointer is.
             target = os.path.join(self.work, "opened.wav")
             self.save_with_button(program, window, target)

@@ -21,6 +21,7 @@ from desktop_user import (BUTTON_SAVETOFILE, EDIT_AMP, SAVE_QUESTION_TITLE, WIND
 from wave_expectations import expected_samples, read_wave  # noqa: E402
 
 KALVO = sys.argv.pop(1)
+SAVE_DIALOG_TITLE = "名前を付けて保存"  # Qt's own, in Japanese
 
 
 class SaveAsAUser(unittest.TestCase):
@@ -43,8 +44,7 @@ class SaveAsAUser(unittest.TestCase):
 
     def save_as(self, window, name, confirm_replace=False):
         window.click(*BUTTON_SAVETOFILE)
-        dialog = self.desktop.find_window(lambda t: t not in ("", WINDOW_TITLE, SAVE_QUESTION_TITLE),
-                                          what="the save dialog")
+        dialog = self.desktop.find_titled(SAVE_DIALOG_TITLE)
         dialog.point_into()
         self.desktop.wait_for_focus(dialog)
         # The name field has the focus; the last name is offered preselected.
@@ -57,6 +57,9 @@ class SaveAsAUser(unittest.TestCase):
             self.desktop.wait_for_focus(question)
             self.desktop.key("alt+y")
             self.desktop.wait_gone(question)
+        # The dialog, and the list that completed the typed name a moment
+        # after it: until they have gone they take the next click.
+        wait_for(lambda: self.desktop.viewable_titles() == [WINDOW_TITLE], 15, "the dialog's windows to go")
 
     def test_type_save_replace_close(self):
         window = self.desktop.find_titled(WINDOW_TITLE)
