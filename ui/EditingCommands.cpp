@@ -2,12 +2,14 @@
 // rows (the row is the sender's tag), the bulk commands, the harmonic series,
 // the scale panel and the output settings.
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <cstdio>
 
 #include "Controls.h"
 #include "DecimalConversion.h"
 #include "Kalvo_main.h"
+#include "NoteName.h"
 #include "PnOcttoFreq.h"
 #include "Tags.h"
 
@@ -41,7 +43,16 @@ void TForm1::FreqUnitChange(QObject* Sender) { FreqRow[GetTag(Sender)].Display()
 
 void TForm1::FreqValueErase(QObject* Sender) { FreqRow[GetTag(Sender)].SetValue(TFrequency::kEmpty); }
 
-void TForm1::ToneFreqValueSet(QObject* Sender) { FreqRow[GetTag(Sender)].SetValue(FreqRow[0].GetValue()); }
+void TForm1::ToneFreqValueSet(QObject* Sender)
+{
+    const int row = GetTag(Sender);
+    FreqRow[row].SetValue(FreqRow[0].GetValue());
+    // The note is kept with the row for a settings file, as long as the row
+    // holds its frequency.
+    const NoteName note{"BAGFEDC"[RadioGroup_PName->ItemIndex()], 1 - RadioGroup_Key->ItemIndex(),
+                        8 - RadioGroup_Octave->ItemIndex()};
+    rowNotes_[row] = RowNote{Spelling(note), RadioGroup_Pitch->ItemIndex() == 1, referenceA4_, FreqRow[row].Edit->text()};
+}
 
 void TForm1::AmpValueExit(QObject* Sender) { AmpRow[GetTag(Sender)].TransStr(); }
 

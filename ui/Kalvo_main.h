@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ControlEvents.h"
@@ -311,6 +312,17 @@ private:
     /// The state after the last step (or as the window started).
     WindowState recorded_;
     QDialog* helpWindow_ = nullptr;
+    /// The scale panel's note a row's frequency came from (its arrow button,
+    /// or a settings file), with what it was tuned to and what the row then
+    /// showed: while the row still shows that at that tuning, a settings file
+    /// keeps the note.
+    struct RowNote {
+        std::string spelling;
+        bool just = false;
+        int referenceA4 = 440;
+        QString shown;
+    };
+    std::array<std::optional<RowNote>, kRows> rowNotes_{};
     int referenceA4_ = static_cast<int>(kStandardA4);
     /// Saves and previews render here, one at a time, off the window's thread.
     std::unique_ptr<BackgroundRender> render_;

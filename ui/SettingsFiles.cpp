@@ -75,7 +75,16 @@ KalvoSettings TForm1::CurrentSettings()
     for (int row = 1; row <= kSignalRows; ++row) {
         SignalRowSettings& r = settings.rows[row - 1];
         r.frequencyUnit = static_cast<FrequencyUnit>(FreqRow[row].UnitBox->currentIndex());
-        if (FreqRow[row].GetValue() > 0.0) r.frequency = ShownNumber(FreqRow[row].Edit);
+        const std::optional<RowNote>& note = rowNotes_[row];
+        // The shown text decides, as it decides the sound: the field holds it
+        // at its display's precision once the settings are collected.
+        if (note && FreqRow[row].GetValue() > 0.0 && note->shown == FreqRow[row].Edit->text() &&
+            note->referenceA4 == ReferencePitch()) {
+            r.note = note->spelling;
+            r.justIntonation = note->just;
+        } else if (FreqRow[row].GetValue() > 0.0) {
+            r.frequency = ShownNumber(FreqRow[row].Edit);
+        }
         r.amplitudeUnit = static_cast<LevelUnit>(AmpRow[row].UnitBox->currentIndex());
         if (AmpRow[row].GetValue() >= 0.0) r.amplitude = ShownNumber(AmpRow[row].Edit);
         r.mute = AmpRow[row].MuteBox->isChecked();
@@ -116,6 +125,7 @@ QString TForm1::ApplySettings(const KalvoSettings& settings)
                 // As the scale panel's arrow copies it: the computed frequency itself.
                 FreqRow[row].SetValue(
                     NoteHertz(*note, r.justIntonation ? kJustIntonation : kEqualTemperament, settings.referenceA4));
+                rowNotes_[row] = RowNote{Spelling(*note), r.justIntonation, settings.referenceA4, FreqRow[row].Edit->text()};
             } else if (r.frequency) {
                 TypeInto(FreqRow[row], frequencyUnit == TFrequency::kUnitKHz ? kKilohertzFormat : kHertzFormat,
                          *r.frequency);

@@ -14,7 +14,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <variant>
 
+#include "Controls.h"
 #include "ToneView.h"
 #include "WindowFixture.h"
 
@@ -298,6 +300,45 @@ TEST_F(MenuAndUndoTest, OpeningIsOneStepAndADropOpensToo)
     QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form, &drop);
     EXPECT_EQ(Shown(), opened);
+}
+
+TEST_F(MenuAndUndoTest, ASavedFileKeepsTheNoteARowCameFrom)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("notes.kalvo");
+    auto saved = [&] {
+        QFile::remove(path);
+        dialogAnswer = path;
+        form->SaveSettingsClick();
+        const auto read = ReadSettingsFile(path.toStdString());
+        EXPECT_TRUE(std::holds_alternative<KalvoSettings>(read));
+        return std::holds_alternative<KalvoSettings>(read) ? std::get<KalvoSettings>(read) : KalvoSettings{};
+    };
+    form->SetReferencePitch(442);
+    form->RadioGroup_PName->SetItemIndex(6);    // C
+    form->RadioGroup_Key->SetItemIndex(0);      // sharp
+    form->RadioGroup_Octave->SetItemIndex(3);   // 5
+    form->RadioGroup_Pitch->SetItemIndex(1);    // just
+    form->CalcTonePitch(form);
+    QTest::mouseClick(form->SigRow[1].ToneButton, Qt::LeftButton);
+    QTest::mouseClick(form->SigRow[2].ToneButton, Qt::LeftButton);
+    TypeInto(form->SigRow[1].AmpEdit, "1");
+    TypeInto(form->SigRow[2].FreqEdit, "700");  // row 2 no longer holds the note
+
+    KalvoSettings settings = saved();
+    EXPECT_EQ(settings.referenceA4, 442);
+    EXPECT_EQ(settings.rows[0].note, std::optional<std::string>("C#5"));
+    EXPECT_TRUE(settings.rows[0].justIntonation);
+    EXPECT_FALSE(settings.rows[0].frequency.has_value());
+    EXPECT_FALSE(settings.rows[1].note.has_value());
+    EXPECT_EQ(settings.rows[1].frequency, std::optional<double>(700.0));
+
+    // At another tuning the row's frequency is no longer that note's: the file keeps the frequency.
+    form->SetReferencePitch(440);
+    settings = saved();
+    EXPECT_FALSE(settings.rows[0].note.has_value());
+    EXPECT_TRUE(settings.rows[0].frequency.has_value());
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(MenuAndUndoTest, TheSynthesisMenuFillsPresetsAndTunesThePanel)
