@@ -258,6 +258,11 @@ class RunningProgram:
             raise
         return self
 
+    def output_so_far(self):
+        """What the program has written on its output and error streams until now."""
+        size = os.fstat(self.output.fileno()).st_size
+        return os.pread(self.output.fileno(), size, 0).decode(errors="replace")
+
     def main_window(self):
         return self.desktop.find_titled(WINDOW_TITLE)
 

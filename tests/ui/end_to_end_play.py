@@ -88,10 +88,14 @@ class PlayAsAUser(unittest.TestCase):
                 enter_duration(window, "1")
                 window.click(*PLAY_BUTTON)
 
-                def one_second_preview():
-                    names = [n for n in os.listdir(work) if n.startswith("kalvo_temp")]
-                    return len(names) == 1 and os.path.getsize(os.path.join(work, names[0])) == short_bytes
-                wait_for(one_second_preview, 120, "the one-second preview")
+                # Done once the window has taken the render's result: the file
+                # is complete a moment before, and a close in between would
+                # cancel the render's end.
+                wait_for(lambda: "preview rendered: 1.000 s" in program.output_so_far(), 120,
+                         "the one-second preview")
+                names = [n for n in os.listdir(work) if n.startswith("kalvo_temp")]
+                self.assertEqual(len(names), 1, names)
+                self.assertEqual(os.path.getsize(os.path.join(work, names[0])), short_bytes)
                 window.close()
                 code = program.wait()
             self.assertEqual(code, 0, program.log)
