@@ -16,41 +16,11 @@
 #include "NoteName.h"
 #include "PnOcttoFreq.h"
 #include "SettingsWording.h"
+#include "Utf8Sequence.h"
 
 namespace {
 
 using namespace wording;
-
-// The length of the valid UTF-8 sequence at the start of text, or 0 (overlong
-// forms, surrogates and code points beyond U+10FFFF are not valid).
-std::size_t SequenceLength(std::string_view text)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        code = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        code = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xc0) != 0x80) return 0;
-        code = code << 6 | (next & 0x3f);
-    }
-    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-    return length;
-}
 
 // Whether text is one a person wrote: UTF-8 without control characters other
 // than tab and line ends (which TOML does not allow anywhere either). A NUL
@@ -60,7 +30,7 @@ bool IsText(std::string_view text)
     while (!text.empty()) {
         const auto byte = static_cast<unsigned char>(text[0]);
         if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7f) return false;
-        const std::size_t length = SequenceLength(text);
+        const std::size_t length = Utf8SequenceLength(text);
         if (length == 0) return false;
         text.remove_prefix(length);
     }
@@ -128,15 +98,9 @@ public:
                     }
                 }
             } else if (name == "duration_unit") {
-                if (const auto text = Text(*node, name)) {
-                    if (SameNoCase(*text, "s")) {
-                        settings_.durationUnit = DurationUnit::Seconds;
-                    } else if (SameNoCase(*text, "ms")) {
-                        settings_.durationUnit = DurationUnit::Milliseconds;
-                    } else {
-                        Fail(LineOf(*node), kDurationUnit, {std::string(name)});
-                    }
-                }
+                const auto unit = OneOf<DurationUnit>(
+                    *node, name, {{"s", DurationUnit::Seconds}, {"ms", DurationUnit::Milliseconds}}, kDurationUnit);
+                if (unit) settings_.durationUnit = *unit;
             } else if (name == "reference_a4") {
                 if (const auto reference = Whole(*node, name)) {
                     if (InRange(*reference, kMinReferenceA4, kMaxReferenceA4, *node, name)) {
@@ -205,15 +169,25 @@ private:
         return std::nullopt;
     }
 
-    std::optional<LevelUnit> Level(const toml::node& node, std::string_view name)
+    // One of the words a key takes (in any case), or nothing with failure.
+    template <typename Value>
+    std::optional<Value> OneOf(const toml::node& node, std::string_view name,
+                               std::initializer_list<std::pair<std::string_view, Value>> words, const Wording& failure)
     {
         const auto text = Text(node, name);
         if (!text) return std::nullopt;
-        if (SameNoCase(*text, "ratio")) return LevelUnit::Ratio;
-        if (*text == "%") return LevelUnit::Percent;
-        if (SameNoCase(*text, "dB")) return LevelUnit::Decibel;
-        Fail(LineOf(node), kLevelUnit, {std::string(name)});
+        for (const auto& [word, value] : words) {
+            if (SameNoCase(*text, word)) return value;
+        }
+        Fail(LineOf(node), failure, {std::string(name)});
         return std::nullopt;
+    }
+
+    std::optional<LevelUnit> Level(const toml::node& node, std::string_view name)
+    {
+        return OneOf<LevelUnit>(node, name,
+                                {{"ratio", LevelUnit::Ratio}, {"%", LevelUnit::Percent}, {"dB", LevelUnit::Decibel}},
+                                kLevelUnit);
     }
 
     // The ranges of the amplitude fields: a ratio 0 to 1, 0 to 100 percent,
@@ -269,15 +243,9 @@ private:
                     frequency.reset();
                 }
             } else if (name == "frequency_unit") {
-                if (const auto text = Text(*node, name)) {
-                    if (SameNoCase(*text, "Hz")) {
-                        row.frequencyUnit = FrequencyUnit::Hz;
-                    } else if (SameNoCase(*text, "kHz")) {
-                        row.frequencyUnit = FrequencyUnit::kHz;
-                    } else {
-                        Fail(LineOf(*node), kFrequencyUnit, {std::string(name)});
-                    }
-                }
+                const auto unit = OneOf<FrequencyUnit>(
+                    *node, name, {{"Hz", FrequencyUnit::Hz}, {"kHz", FrequencyUnit::kHz}}, kFrequencyUnit);
+                if (unit) row.frequencyUnit = *unit;
             } else if (name == "note") {
                 noteLine = LineOf(*node);
                 if (const auto text = Text(*node, name)) {
@@ -289,13 +257,8 @@ private:
                 }
             } else if (name == "temperament") {
                 temperamentLine = LineOf(*node);
-                if (const auto text = Text(*node, name)) {
-                    if (SameNoCase(*text, "equal") || SameNoCase(*text, "just")) {
-                        row.justIntonation = SameNoCase(*text, "just");
-                    } else {
-                        Fail(temperamentLine, kTemperament, {std::string(name)});
-                    }
-                }
+                const auto just = OneOf<bool>(*node, name, {{"equal", false}, {"just", true}}, kTemperament);
+                if (just) row.justIntonation = *just;
             } else if (name == "amplitude") {
                 amplitude = Finite(*node, name);
             } else if (name == "amplitude_unit") {

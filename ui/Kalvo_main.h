@@ -239,6 +239,9 @@ public:
     /// Makes what changed since the last step one undoable step; nothing
     /// when nothing changed. Every handler of the user's ends with it.
     void RecordStep();
+    /// Chooses the sampling rate's and the bits' items and takes them into
+    /// the settings, as picking them does.
+    void SelectRateAndBits(int rateIndex, int bitsIndex);
     /// Runs command as a handler of the user's: one undo step for all it changes.
     void RunCommand(const std::function<void()>& command);
 

@@ -162,11 +162,7 @@ void TForm1::BuildMenuBar()
     connect(Action_Play, &QAction::triggered, this, [this] { MediaPlayer1->Button(MediaPlayer::btPlay)->click(); });
     connect(Action_Pause, &QAction::triggered, this, [this] { MediaPlayer1->Button(MediaPlayer::btPause)->click(); });
     connect(Action_Stop, &QAction::triggered, this, [this] { MediaPlayer1->Button(MediaPlayer::btStop)->click(); });
-    // Typing not yet taken is taken first (leaving the edit would), as its own step.
-    connect(Action_Undo, &QAction::triggered, this, [this] {
-        RunCommand([] {});
-        UndoStack1->undo();
-    });
+    connect(Action_Undo, &QAction::triggered, this, [this] { UndoStack1->undo(); });
     connect(Action_Redo, &QAction::triggered, this, [this] { UndoStack1->redo(); });
     connect(UndoStack1, &QUndoStack::canUndoChanged, Action_Undo, &QAction::setEnabled);
     connect(UndoStack1, &QUndoStack::canRedoChanged, Action_Redo, &QAction::setEnabled);

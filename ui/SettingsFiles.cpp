@@ -103,11 +103,7 @@ QString TForm1::ApplySettings(const KalvoSettings& settings)
     if (bitsIndex < 0) return QStringLiteral("量子化ビット数 %1 はこのウィンドウでは選べません").arg(settings.bits);
 
     RunCommand([&] {
-        // A list chosen by the program raises no handler: its choice is taken here.
-        ComboBox_fSamp->setCurrentIndex(rateIndex);
-        ComboBox_fSampChange(ComboBox_fSamp);
-        ComboBox_nBit->setCurrentIndex(bitsIndex);
-        ComboBox_nBitChange(ComboBox_nBit);
+        SelectRateAndBits(rateIndex, bitsIndex);
         SetReferencePitch(settings.referenceA4);
         ComboBox_LDisp_Unit->setCurrentIndex(static_cast<int>(settings.durationUnit));
         Edit_LDisp->setText(FormatDecimal(kDurationFormat, settings.duration));

@@ -59,15 +59,10 @@ WindowState TForm1::CaptureState() const
 
 void TForm1::RestoreState(const WindowState& state)
 {
-    // A list chosen by the program raises no handler: the rate and the bits
-    // are taken into the settings here, and every value is shown after its
-    // unit is set.
+    // Every value is shown after its unit is set.
     const bool wasRestoring = restoring_;
     restoring_ = true;
-    ComboBox_fSamp->setCurrentIndex(state.rateIndex);
-    ComboBox_fSampChange(ComboBox_fSamp);
-    ComboBox_nBit->setCurrentIndex(state.bitsIndex);
-    ComboBox_nBitChange(ComboBox_nBit);
+    SelectRateAndBits(state.rateIndex, state.bitsIndex);
     Sine.SetDuration(state.duration);
     ComboBox_LDisp_Unit->setCurrentIndex(state.durationUnit);
     DispDuration();
@@ -84,6 +79,15 @@ void TForm1::RestoreState(const WindowState& state)
     }
     recorded_ = CaptureState();
     restoring_ = wasRestoring;
+}
+
+void TForm1::SelectRateAndBits(int rateIndex, int bitsIndex)
+{
+    // A list chosen by the program raises no handler: its choice is taken here.
+    ComboBox_fSamp->setCurrentIndex(rateIndex);
+    ComboBox_fSampChange(ComboBox_fSamp);
+    ComboBox_nBit->setCurrentIndex(bitsIndex);
+    ComboBox_nBitChange(ComboBox_nBit);
 }
 
 void TForm1::RecordStep()

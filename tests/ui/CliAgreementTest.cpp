@@ -109,20 +109,6 @@ public:
         Click(form->Button_AmpEqual);
     }
 
-    /// Every field that decides the sound, as the window shows it.
-    QStringList ShownFields() const
-    {
-        QStringList shown = {form->ComboBox_fSamp->currentText(), form->ComboBox_nBit->currentText(),
-                             form->Edit_LDisp->text(), form->ComboBox_LDisp_Unit->currentText(),
-                             form->Edit_Amp->text(), form->ComboBox_Amp_Unit->currentText()};
-        for (int row = 1; row <= kSignalRows; ++row) {
-            const SignalRowControls& r = form->SigRow[row];
-            shown << r.FreqEdit->text() << r.FreqUnit->currentText() << r.AmpEdit->text() << r.AmpUnit->currentText()
-                  << (r.Mute->isChecked() ? "muted" : "");
-        }
-        return shown;
-    }
-
     /// Every row empty, in its first units and not muted, as at start.
     void Clear()
     {

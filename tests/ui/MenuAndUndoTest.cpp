@@ -24,19 +24,6 @@ namespace {
 
 class MenuAndUndoTest : public WindowTest {
 protected:
-    /// Everything the window shows that decides the sound.
-    QStringList Shown() const
-    {
-        QStringList shown = {form->ComboBox_fSamp->currentText(), form->ComboBox_nBit->currentText(),
-                             form->Edit_LDisp->text(),            form->ComboBox_LDisp_Unit->currentText(),
-                             form->Edit_Amp->text(),              form->ComboBox_Amp_Unit->currentText()};
-        for (int row = 1; row <= kSignalRows; ++row) {
-            const SignalRowControls& r = form->SigRow[row];
-            shown << r.FreqEdit->text() << r.FreqUnit->currentText() << r.AmpEdit->text() << r.AmpUnit->currentText()
-                  << QString::number(r.AmpBar->value()) << (r.Mute->isChecked() ? "muted" : "");
-        }
-        return shown;
-    }
     void PressOnWindow(QKeyCombination keys)
     {
         QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : form;
@@ -130,23 +117,23 @@ TEST_F(MenuAndUndoTest, EveryKindOfEditIsOneStepBackAndForth)
         EnterRow(2, "2000", "0.5");
         form->SigRow[1].Mute->setFocus();
         form->UndoStack1->clear();
-        const QStringList before = Shown();
+        const QStringList before = ShownFields();
 
         c.edit();
-        const QStringList after = Shown();
+        const QStringList after = ShownFields();
         ASSERT_NE(after, before) << "the edit changed nothing";
         ASSERT_EQ(form->UndoStack1->count(), 1) << "one step per action";
 
         form->SigRow[1].Mute->setFocus();  // out of every edit: the keys are the window's
         Undo();
-        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(ShownFields(), before);
         Redo();
-        EXPECT_EQ(Shown(), after);
+        EXPECT_EQ(ShownFields(), after);
         Undo();
-        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(ShownFields(), before);
         // What is undone is also what sounds: collected, the settings are the start's.
         form->CollectSettings();
-        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(ShownFields(), before);
         EXPECT_EQ(QString::number(form->Sine.GetfSamp()), form->ComboBox_fSamp->currentText());
         EXPECT_EQ(QString::number(form->Sine.GetnBit()), form->ComboBox_nBit->currentText());
         EXPECT_TRUE(shown.empty()) << shown.front().second.toStdString();
@@ -156,14 +143,14 @@ TEST_F(MenuAndUndoTest, EveryKindOfEditIsOneStepBackAndForth)
 TEST_F(MenuAndUndoTest, UndoAfterClearingAllBringsTheRowsBack)
 {
     for (int row = 1; row <= 5; ++row) EnterRow(row, QString::number(row * 110), "0.5");
-    const QStringList full = Shown();
+    const QStringList full = ShownFields();
     QTest::mouseClick(form->Button_FreqClear, Qt::LeftButton);
     QTest::mouseClick(form->Button_AmpClear, Qt::LeftButton);
     EXPECT_TRUE(shown.empty()) << "no question: it can be undone";
     EXPECT_EQ(form->SigRow[3].FreqEdit->text(), "");
     Undo();
     Undo();
-    EXPECT_EQ(Shown(), full);
+    EXPECT_EQ(ShownFields(), full);
     EXPECT_TRUE(form->Action_Redo->isEnabled());
 }
 
@@ -240,7 +227,7 @@ TEST_F(MenuAndUndoTest, AFileThatCannotBeShownChangesNothingAndNamesItsLine)
     QTemporaryDir folder;
     EnterRow(1, "1000", "1");
     form->UndoStack1->clear();
-    const QStringList before = Shown();
+    const QStringList before = ShownFields();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString path = folder.filePath("bad.kalvo");
@@ -253,7 +240,7 @@ TEST_F(MenuAndUndoTest, AFileThatCannotBeShownChangesNothingAndNamesItsLine)
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].second.startsWith("bad.kalvo を開けませんでした\n")) << shown[0].second.toStdString();
         EXPECT_TRUE(shown[0].second.contains(QString::fromUtf8(c.message))) << shown[0].second.toStdString();
-        EXPECT_EQ(Shown(), before);
+        EXPECT_EQ(ShownFields(), before);
         EXPECT_EQ(form->UndoStack1->count(), 0);
     }
 }
@@ -268,7 +255,7 @@ TEST_F(MenuAndUndoTest, OpeningIsOneStepAndADropOpensToo)
                "[[signal]]\nrow = 1\nfrequency = 0.44\nfrequency_unit = \"kHz\"\namplitude = -6.0\namplitude_unit = \"dB\"\n"
                "[[signal]]\nrow = 2\nnote = \"A5\"\namplitude = 50.0\namplitude_unit = \"%\"\nmute = true\n");
     file.close();
-    const QStringList start = Shown();
+    const QStringList start = ShownFields();
 
     // Ctrl+O opens what the dialog chose.
     SetOpenDialogHandler([&](const OpenDialog&) { return std::optional<QString>(path); });
@@ -283,12 +270,12 @@ TEST_F(MenuAndUndoTest, OpeningIsOneStepAndADropOpensToo)
     EXPECT_EQ(form->SigRow[2].FreqEdit->text(), "880.000");
     EXPECT_EQ(form->SigRow[2].AmpEdit->text(), "50.00000");
     EXPECT_TRUE(form->SigRow[2].Mute->isChecked());
-    const QStringList opened = Shown();
+    const QStringList opened = ShownFields();
     EXPECT_EQ(form->UndoStack1->count(), 1);
     Undo();
-    EXPECT_EQ(Shown(), start);
+    EXPECT_EQ(ShownFields(), start);
     Redo();
-    EXPECT_EQ(Shown(), opened);
+    EXPECT_EQ(ShownFields(), opened);
 
     // A file dropped on the window opens as well.
     Undo();
@@ -299,7 +286,7 @@ TEST_F(MenuAndUndoTest, OpeningIsOneStepAndADropOpensToo)
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form, &drop);
-    EXPECT_EQ(Shown(), opened);
+    EXPECT_EQ(ShownFields(), opened);
 }
 
 TEST_F(MenuAndUndoTest, ASavedFileKeepsTheNoteARowCameFrom)

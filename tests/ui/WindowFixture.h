@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,6 +110,20 @@ protected:
     {
         TypeInto(form->SigRow[row].FreqEdit, frequency);
         TypeInto(form->SigRow[row].AmpEdit, amplitude);
+    }
+
+    /// Every field that decides the sound, as the window shows it.
+    QStringList ShownFields() const
+    {
+        QStringList fields = {form->ComboBox_fSamp->currentText(), form->ComboBox_nBit->currentText(),
+                              form->Edit_LDisp->text(),            form->ComboBox_LDisp_Unit->currentText(),
+                              form->Edit_Amp->text(),              form->ComboBox_Amp_Unit->currentText()};
+        for (int row = 1; row <= kSignalRows; ++row) {
+            const SignalRowControls& r = form->SigRow[row];
+            fields << r.FreqEdit->text() << r.FreqUnit->currentText() << r.AmpEdit->text() << r.AmpUnit->currentText()
+                   << QString::number(r.AmpBar->value()) << (r.Mute->isChecked() ? "muted" : "");
+        }
+        return fields;
     }
 
     TForm1* form = nullptr;
