@@ -132,7 +132,10 @@ void RecurrenceBlock(const SinePlan& plan, std::uint64_t first, SleefEntry /*unu
         const std::size_t batch = std::min(kBatch, plan.count - b0);
         // The phase of the block's first sample, exactly, as a remainder and a quarter of a cycle ...
         for (std::size_t m = 0; m < batch; ++m) {
-            remainder[m] = cycle_sine::Reduce(CyclesAt(plan.frequency[b0 + m], first, plan.sampleRate), quarter[m]);
+            double cycles = CyclesAt(plan.frequency[b0 + m], first, plan.sampleRate);
+            // Up to two cycles: the reduction takes whole quarters of any count.
+            if (plan.phaseOffset != nullptr) cycles += plan.phaseOffset[b0 + m];
+            remainder[m] = cycle_sine::Reduce(cycles, quarter[m]);
         }
         std::fill(remainder + batch, remainder + kBatch, 0.0);
         // ... the remainder's sine and cosine, a vector of signals at a time ...

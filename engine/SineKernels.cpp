@@ -23,19 +23,25 @@ SinePlanTables::SinePlanTables(std::size_t count, double sampleRate)
 {
 }
 
+void FillRecurrenceTables(double frequency, double sampleRate, double& stepCoefficient, double* laneSin,
+                          double* laneCos) noexcept
+{
+    // cos(8 theta) from the exact fraction of a cycle that eight samples make.
+    double unused = 0.0, cosine = 0.0;
+    cycle_sine::SinCos(CyclesAt(frequency, kRecurrenceLanes, sampleRate), unused, cosine);
+    stepCoefficient = 2.0 * cosine;
+    for (std::size_t j = 0; j < 2 * kRecurrenceLanes; ++j) {
+        cycle_sine::SinCos(CyclesAt(frequency, j, sampleRate), laneSin[j], laneCos[j]);
+    }
+}
+
 void SinePlanTables::Set(std::size_t m, double frequency, double ratio)
 {
     frequency_[m] = frequency;
     ratio_[m] = ratio;
     omega_[m] = kTwoPi * frequency;
-    // cos(8 theta) from the exact fraction of a cycle that eight samples make.
-    double unused = 0.0, cosine = 0.0;
-    cycle_sine::SinCos(CyclesAt(frequency, kRecurrenceLanes, sampleRate_), unused, cosine);
-    stepCoefficient_[m] = 2.0 * cosine;
-    for (std::size_t j = 0; j < 2 * kRecurrenceLanes; ++j) {
-        cycle_sine::SinCos(CyclesAt(frequency, j, sampleRate_), laneSin_[m * 2 * kRecurrenceLanes + j],
-                           laneCos_[m * 2 * kRecurrenceLanes + j]);
-    }
+    FillRecurrenceTables(frequency, sampleRate_, stepCoefficient_[m], laneSin_.data() + m * 2 * kRecurrenceLanes,
+                         laneCos_.data() + m * 2 * kRecurrenceLanes);
 }
 
 SinePlan SinePlanTables::Plan() const

@@ -52,7 +52,16 @@ struct SinePlan {
     /// j = 0 … 15, to turn a block's starting phase into the two seeds of every lane.
     const double* laneSin = nullptr;
     const double* laneCos = nullptr;
+    /// Per signal a fraction of a cycle added to its phase, so that a tone
+    /// whose frequency changed while playing goes on from where it was; none
+    /// (every tone at its phase of n) when null.
+    const double* phaseOffset = nullptr;
 };
+
+/// One signal's recurrence tables: the coefficient 2 cos(8 theta), and sin
+/// and cos of j theta for j = 0 … 2 x kRecurrenceLanes - 1 into laneSin and laneCos.
+void FillRecurrenceTables(double frequency, double sampleRate, double& stepCoefficient, double* laneSin,
+                          double* laneCos) noexcept;
 
 /// The storage behind a SinePlan, computed once per render. Throws std::bad_alloc.
 class SinePlanTables {
