@@ -279,8 +279,15 @@ void NewEpoch(State& s, std::uint32_t rate, std::uint32_t deviceRate, const Kern
 void LiveSynth::Apply(const LiveTone& tone) noexcept
 {
     State& s = *state_;
-    appliedSerial_.store(tone.serial, std::memory_order_release);
-    appliedAt_.store(frames_, std::memory_order_release);
+    // The frame first: whoever sees the serial sees its frame too.
+    if (tone.serial != appliedSerial_.load(std::memory_order_relaxed)) {
+        appliedAt_.store(frames_, std::memory_order_release);
+        appliedSerial_.store(tone.serial, std::memory_order_release);
+    }
+    if (tone.peak >= 0.0) {
+        settledAt_.store(frames_, std::memory_order_release);
+        settledSerial_.store(tone.serial, std::memory_order_release);
+    }
     if (!s.started) {
         // The first tone: every row at phase 0 at sample 0, as in the file.
         s.started = true;

@@ -13,10 +13,13 @@
 #include <QUndoStack>
 
 #include "BackgroundRender.h"
+#include "ChangeWatcher.h"
 #include "ControlEvents.h"
 #include "Controls.h"
 #include "DecimalConversion.h"
 #include "LevelUnits.h"
+#include "LivePlayer.h"
+#include "LiveTone.h"
 #include "Tags.h"
 #include "ToneView.h"
 #include "WindowLook.h"
@@ -130,6 +133,9 @@ TForm1::~TForm1()
     ToneView1 = nullptr;
     // Normally done by FormClose; also when the window goes without being closed.
     MediaPlayer1->Close();
+    delete liveWatcher_;
+    liveWatcher_ = nullptr;
+    live_.reset();
     DeleteTempFiles();
 }
 

@@ -24,6 +24,9 @@
 #include "WindowState.h"
 
 class BackgroundRender;
+class ChangeWatcher;
+class LivePlayer;
+struct LiveTone;
 class QAction;
 class QDialog;
 class QMenu;
@@ -80,6 +83,8 @@ public:
     QAction* Action_Play = nullptr;
     QAction* Action_Pause = nullptr;
     QAction* Action_Stop = nullptr;
+    /// Checked while live playback sounds the rows.
+    QAction* Action_Live = nullptr;
     QAction* Action_OtherPitch = nullptr;
     QMenu* ReferenceMenu = nullptr;
     QAction* Action_Help = nullptr;
@@ -228,6 +233,16 @@ public:
     static constexpr int kTempFilePreparing = 2;
     void FormClose(QObject* Sender);
 
+    /// Live playback: the rows sound without end and follow every change,
+    /// beside the player. On: opens the sound device, or says why it cannot
+    /// and stays off. Off: fades out.
+    void SetLivePlayback(bool on);
+    bool LivePlaying() const;
+    /// The player of the live sound, once started; for tests to watch.
+    const LivePlayer* Live() const { return live_.get(); }
+    /// The serial of the tone last handed to live playback (1 for the first).
+    std::uint64_t LiveSerial() const { return liveSerial_; }
+
     /// Whether a save or a preview is being rendered (the user's input to the
     /// window waits meanwhile).
     bool Rendering() const;
@@ -306,6 +321,15 @@ private:
     /// Cancels a running render and waits for its thread; a preview it was
     /// writing is deleted with the other temporary files.
     void AbandonRender();
+
+    /// Hands the rows to live playback when they changed.
+    void FollowLive();
+
+    std::unique_ptr<LivePlayer> live_;
+    /// Told of every change while live playback sounds.
+    ChangeWatcher* liveWatcher_ = nullptr;
+    std::unique_ptr<LiveTone> liveTone_;  ///< what live playback was last given
+    std::uint64_t liveSerial_ = 0;        ///< of the tones given, counted
 
     bool handlersEnabled_ = true;
     /// Handlers running now: only the outermost records a step.

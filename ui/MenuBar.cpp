@@ -74,6 +74,8 @@ const char kHelpText[] = R"(<h2>正弦波の合成の使い方</h2>
 「合成」メニューののこぎり波・矩形波・三角波は、周波数と振幅の両方を入れます。</p>
 <h3>再生と保存</h3>
 <p>プレーヤーのボタン (またはメニューの「再生」) で試聴し、「ファイルに保存」で WAVE ファイルに書き出します。</p>
+<p>「再生」メニューの「ライブ再生」(F8) を入れると、切るまで音が鳴り続け、値を変えるとすぐにその音になります
+(周波数は位相を保ったまま、振幅は短いランプで変わります)。音量はファイルと同じです。</p>
 <h3>設定ファイル</h3>
 <p>「ファイル」メニューの「設定を保存」で、全ての行と出力の設定を .kalvo ファイル (テキスト) に保存し、
 「設定を開く」で読み込めます。ファイルをウィンドウにドロップしても開けます。
@@ -89,6 +91,7 @@ const char kHelpText[] = R"(<h2>正弦波の合成の使い方</h2>
 <tr><td>Ctrl+Q</td><td>終了</td></tr>
 <tr><td>Ctrl+Z / Ctrl+Y</td><td>元に戻す / やり直し</td></tr>
 <tr><td>F5 / F6 / F7</td><td>再生 / 一時停止 / 停止</td></tr>
+<tr><td>F8</td><td>ライブ再生の入／切</td></tr>
 <tr><td>F1</td><td>この説明</td></tr>
 </table>
 )";
@@ -116,6 +119,9 @@ void TForm1::BuildMenuBar()
     Action_Play = AddCommand(play, "再生(&P)", {QKeySequence(Qt::Key_F5)});
     Action_Pause = AddCommand(play, "一時停止(&A)", {QKeySequence(Qt::Key_F6)});
     Action_Stop = AddCommand(play, "停止(&S)", {QKeySequence(Qt::Key_F7)});
+    play->addSeparator();
+    Action_Live = AddCommand(play, "ライブ再生(&L)", {QKeySequence(Qt::Key_F8)});
+    Action_Live->setCheckable(true);
 
     SynthesisMenu = MenuBar1->addMenu("合成(&C)");
     struct Preset {
@@ -162,6 +168,7 @@ void TForm1::BuildMenuBar()
     connect(Action_Play, &QAction::triggered, this, [this] { MediaPlayer1->Button(MediaPlayer::btPlay)->click(); });
     connect(Action_Pause, &QAction::triggered, this, [this] { MediaPlayer1->Button(MediaPlayer::btPause)->click(); });
     connect(Action_Stop, &QAction::triggered, this, [this] { MediaPlayer1->Button(MediaPlayer::btStop)->click(); });
+    connect(Action_Live, &QAction::triggered, this, [this](bool on) { SetLivePlayback(on); });
     connect(Action_Undo, &QAction::triggered, this, [this] { UndoStack1->undo(); });
     connect(Action_Redo, &QAction::triggered, this, [this] { UndoStack1->redo(); });
     connect(UndoStack1, &QUndoStack::canUndoChanged, Action_Undo, &QAction::setEnabled);

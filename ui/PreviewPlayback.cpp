@@ -129,6 +129,7 @@ void TForm1::FormClose(QObject*)
     // A render still running is canceled: its file is not wanted any more.
     AbandonRender();
     MediaPlayer1->Close();
+    SetLivePlayback(false);
     DeleteTempFiles();
 }
 

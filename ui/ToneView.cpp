@@ -143,6 +143,8 @@ void ToneView::contextMenuEvent(QContextMenuEvent* event)
     spectrum->setChecked(mode_ == Mode::Spectrum);
     menu.addSeparator();
     QAction* large = menu.addAction("大きく表示");
+    menu.addSeparator();
+    menu.addAction(form_->Action_Live);  // the window's own: checked while live playback sounds
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == wave) SetMode(Mode::Waveform);
     if (chosen == spectrum) SetMode(Mode::Spectrum);

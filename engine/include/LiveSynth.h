@@ -39,8 +39,13 @@ public:
     bool Silent() const noexcept { return silent_.load(std::memory_order_acquire); }
     /// The serial of the tone sounding (the last one applied).
     std::uint64_t AppliedSerial() const noexcept { return appliedSerial_.load(std::memory_order_acquire); }
-    /// The frame of the device's sound at which that tone took over.
+    /// The frame of the device's sound at which that tone first took over
+    /// (read after the serial, it is that tone's or a later one's).
     std::uint64_t AppliedAtFrame() const noexcept { return appliedAt_.load(std::memory_order_acquire); }
+    /// The same for the last tone applied with its peak known: from there its
+    /// level ramps to the file's.
+    std::uint64_t SettledSerial() const noexcept { return settledSerial_.load(std::memory_order_acquire); }
+    std::uint64_t SettledAtFrame() const noexcept { return settledAt_.load(std::memory_order_acquire); }
     std::uint32_t DeviceRate() const noexcept { return deviceRate_; }
 
     /// Everything the audio thread works on (LiveSynth.cpp).
@@ -53,4 +58,6 @@ private:
     std::atomic<bool> silent_{true};
     std::atomic<std::uint64_t> appliedSerial_{0};
     std::atomic<std::uint64_t> appliedAt_{0};
+    std::atomic<std::uint64_t> settledSerial_{0};
+    std::atomic<std::uint64_t> settledAt_{0};
 };

@@ -13,12 +13,11 @@ resampling. A device that was starved shows as silence inside the sound.
 import os
 import subprocess
 import sys
-import tempfile
 import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_pulse import RATE, BusyCores, OutputLines, PrivatePulse  # noqa: E402
+from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase  # noqa: E402
 
 RENDER, PLAYER = sys.argv.pop(1), sys.argv.pop(1)
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
@@ -53,17 +52,7 @@ def describe_difference(heard, sound):
     return f"{len(heard) // 2} samples heard of {len(sound) // 2}"
 
 
-class PulsePlayback(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.dir = tempfile.TemporaryDirectory()
-        cls.pulse = PrivatePulse().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.pulse.stop()
-        cls.dir.cleanup()
-
+class PulsePlayback(PulseTestCase):
     def check_heard(self, recording, sound):
         start = sound_start(recording, sound)
         self.assertGreaterEqual(start, 0, "the sound's beginning reached the sink")

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <new>
 
+#include "LiveSynth.h"
+#include "LiveTone.h"
 #include "SignalSets.h"
 #include "SineKernels.h"
 #include "SynSine.h"
@@ -26,8 +28,12 @@ bool FailNow()
     return false;
 }
 
+// Every allocation ever asked for, failed or not.
+std::atomic<long> allocations{0};
+
 void* Allocate(std::size_t size, std::size_t alignment = 0)
 {
+    allocations.fetch_add(1);
     if (FailNow()) return nullptr;
     if (size == 0) size = 1;
     if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
@@ -151,6 +157,34 @@ TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
         }
         EXPECT_GE(k, 5) << c.what << ": Map, the plan, the blocks, the slots at least";
     }
+}
+
+// The audio thread's work allocates nothing, whatever it is handed: edits,
+// fades, a new depth, other rates through the interpolation, silence.
+TEST(AllocationFailure, LiveSoundAllocatesNothingOnTheAudioThread)
+{
+    std::vector<LiveTone> tones;
+    for (const std::uint32_t rate : {48000u, 22050u, 8000u, 44100u}) {
+        for (const double first : {440.0, 550.0}) {
+            LiveTone tone;
+            tone.rate = rate;
+            tone.bits = rate == 8000 ? 8 : 16;
+            for (std::size_t k = 0; k < kLiveRows; ++k) tone.rows[k] = {first * (k + 1), 1.0 / (k + 1)};
+            tone.peak = tones.size() % 3 == 0 ? -1.0 : 3.5;  // some at a level not yet known
+            tones.push_back(tone);
+        }
+    }
+    tones.push_back(LiveTone{});  // every row silent
+    LiveSynth synth(48000);
+    std::vector<std::int16_t> buffer(480);
+    const long before = allocations.load();
+    for (int round = 0; round < 3; ++round) {
+        for (const LiveTone& tone : tones) {
+            synth.Apply(tone);
+            for (int k = 0; k < 20; ++k) synth.Render(buffer.data(), buffer.size());
+        }
+    }
+    EXPECT_EQ(allocations.load() - before, 0);
 }
 
 }  // namespace

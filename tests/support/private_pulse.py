@@ -25,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 SINK = "kalvo_test"
 RATE = 48000
@@ -76,6 +77,14 @@ class OutputLines:
         with self._changed:
             self._changed.wait_for(lambda: line in self.lines or self._closed, timeout=seconds)
             return line in self.lines
+
+    def wait_for_prefix(self, prefix, seconds):
+        """The first line that begins with prefix, once it has come within seconds; None if it did not."""
+        def found():
+            return next((line for line in self.lines if line.startswith(prefix)), None)
+        with self._changed:
+            self._changed.wait_for(lambda: found() is not None or self._closed, timeout=seconds)
+            return found()
 
     def join(self, seconds):
         self._thread.join(seconds)
@@ -181,6 +190,20 @@ class PrivatePulse:
 
     def recorder(self, latency_ms=5):
         return Recorder(self, latency_ms)
+
+
+class PulseTestCase(unittest.TestCase):
+    """Tests that share one private server and a scratch folder (self.dir.name)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.pulse = PrivatePulse().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.pulse.stop()
+        cls.dir.cleanup()
 
 
 class Recorder:

@@ -1,5 +1,6 @@
 // Run with SDL_AUDIODRIVER set to a driver that does not exist: the open
-// failure is shown with SDL's text, and the temporary file still goes at close.
+// failure is shown with SDL's text, and the temporary file still goes at close;
+// live playback that cannot start says so and stays off.
 #include <QDir>
 
 #include "TestFiles.h"
@@ -27,6 +28,18 @@ TEST_F(WindowTest, OpenFailureShowsTheDeviceTextAndCleansUp)
     form->close();
     EXPECT_TRUE(work.Entries().empty()) << "the file of the failed open is deleted too";
     QDir::setCurrent(previous);
+}
+
+TEST_F(WindowTest, LivePlaybackThatCannotStartSaysWhyAndStaysOff)
+{
+    EnterRow(1, "440", "1");
+    form->Action_Live->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "ライブ再生");
+    EXPECT_TRUE(shown[0].second.startsWith("音声出力を使えません。\n詳細: ")) << shown[0].second.toStdString();
+    EXPECT_NE(shown[0].second.indexOf("no-such-driver"), -1) << shown[0].second.toStdString();
+    EXPECT_FALSE(form->Action_Live->isChecked());
+    EXPECT_FALSE(form->LivePlaying());
 }
 
 }  // namespace

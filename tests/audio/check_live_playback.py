@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Live playback on a real sound server: what the sink received, against the
+files kalvo-render writes for the same settings and against sines computed
+here. The server is the private PulseAudio with a 48 kHz mono 16-bit null
+sink; the live sound is driven by live_edits (tone lines on its input).
+
+- A 440 Hz tone changed to 550 Hz: the sink gets the 440 Hz file's samples up
+  to the edit, then 550 Hz going on from the phase 440 Hz had reached, at the
+  550 Hz file's level, within 50 ms of the edit.
+- A mute, a level, a depth and two rate changes: no step beyond the sound's
+  own largest, no silence inside the sound.
+- 30 s under a busy loop on every core: the file's samples, every one, in order.
+
+    check_live_playback.py LIVE_EDITS KALVO_RENDER
+"""
+import math
+import os
+import struct
+import subprocess
+import sys
+import unittest
+import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase  # noqa: E402
+
+LIVE, RENDER = sys.argv.pop(1), sys.argv.pop(1)
+# How often parec is handed what the sink played: short, so that the arrival
+# of a piece tells when its samples played.
+RECORD_LATENCY_MS = 5
+LATENCY_LIMIT = 0.050
+RAMP = RATE // 100  # 10 ms
+# What a step may exceed the sound's own by during a 10 ms ramp between two full-scale sounds.
+RAMP_ALLOWANCE = 2 * 32768 // RAMP + 2
+
+
+def samples_of(data):
+    return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
+
+
+class Live:
+    """live_edits running against the private server."""
+
+    def __init__(self, pulse):
+        self.process = subprocess.Popen([LIVE], env=pulse.client_env(), stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.output = OutputLines(self.process.stdout)
+        self.serial = 0
+
+    def send(self, command, rate=RATE, bits=16, amp=1.0, duration=40.0, rows=("440",)):
+        """Hands a tone over; the device frames at which it was first heard and
+        at which it was at its peak's level, and when it was handed over."""
+        self.serial += 1
+        self.process.stdin.write(f"{command} {rate} {bits} {amp} {duration} {' '.join(rows)}\n")
+        self.process.stdin.flush()
+        line = self.output.wait_for_prefix(f"applied {self.serial} ", 30)
+        if line is None:
+            raise TimeoutError(f"live_edits did not take tone {self.serial}: {self.process.stderr.read()}")
+        _, _, frame, settled, handed = line.split()
+        return int(frame), int(settled), float(handed)
+
+    def stop(self):
+        self.process.stdin.write("stop\n")
+        self.process.stdin.close()
+        if not self.output.wait_for("stopped\n", 30):
+            raise TimeoutError("live_edits did not stop: " + self.process.stderr.read())
+        self.process.wait(30)
+        self.output.join(10)
+        failure = self.process.stderr.read()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        assert self.process.returncode == 0, failure
+
+
+class LivePlayback(PulseTestCase):
+    def render(self, rows, rate=RATE, bits=16, amp=1.0, duration=40.0):
+        """The samples of the file of these settings, as the 16-bit sink gets them."""
+        path = os.path.join(self.dir.name, "tone.wav")
+        tones = [r for r in rows if not r.endswith(":0")]
+        done = subprocess.run([RENDER, "-r", str(rate), "-b", str(bits), "-a", str(amp), "-d", str(duration),
+                               "-o", path, "-q", "--", *tones], capture_output=True, text=True, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        with wave.open(path, "rb") as w:
+            data = w.readframes(w.getnframes())
+        if bits == 8:
+            return [(b - 128) * 256 for b in data]
+        return samples_of(data)
+
+    def sound_start(self, heard, sound):
+        """Where the sound begins in what the sink played (its first sample is 0, like the silence before)."""
+        probe = sound[1:201]
+        for i in range(len(heard) - len(probe)):
+            if heard[i + 1:i + 1 + len(probe)] == probe:
+                return i
+        self.fail("the file's beginning never reached the sink")
+
+    def played_at(self, recording, index):
+        """When the sink played sample index of the recording (its piece's arrival, less the samples after it)."""
+        at = 0
+        for arrived, piece in list(recording.pieces):
+            count = len(piece) // 2
+            if index < at + count:
+                return arrived - (at + count - index) / RATE
+            at += count
+        self.fail(f"sample {index} was never recorded")
+
+    def test_a_frequency_change_is_heard_at_once_with_its_phase(self):
+        before = self.render(["440"])
+        after = self.render(["550"])
+        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+            live = Live(self.pulse)
+            first, settled, _ = live.send("start", rows=["440"])
+            self.assertEqual(settled, first, "the sound starts at the file's level")
+            recording.wait(lambda d: len(d) > 2 * RATE, 30, "a second of sound")
+            changed, settled, handed = live.send("change", rows=["550"])
+            recording.wait(lambda d: len(d) > 4 * RATE, 30, "another second")
+            live.stop()
+        heard = samples_of(recording.data)
+        start = self.sound_start(heard, before)
+        m = changed - first  # the edit's sample in the live sound
+        self.assertEqual(heard[start:start + m], before[:m], "the 440 Hz file's samples until the edit")
+        # From the edit on: 550 Hz from the phase 440 Hz had reached, at the 550 Hz
+        # file's level once the level has ramped to it (a loaded machine may
+        # find the peak after the edit was first heard).
+        phase = math.fmod(440.0 * m / RATE, 1.0)
+        # The file's peak: its samples' phases repeat every 960 samples (48000 / gcd(550, 48000)).
+        scale = 32767.0 / max(abs(math.sin(2 * math.pi * 550.0 * n / RATE)) for n in range(960))
+        worst = 0
+        for n in range(settled - first + RAMP, settled - first + RAMP + RATE // 2):
+            expected = scale * math.sin(2 * math.pi * (phase + 550.0 * (n - m) / RATE))
+            worst = max(worst, abs(heard[start + n] - expected))
+        self.assertLessEqual(worst, 2.0, "550 Hz going on from 440 Hz's phase, at the file's level")
+        own = max(abs(a - b) for a, b in zip(after[1:RATE], after[:RATE - 1]))
+        steps = max(abs(a - b) for a, b in zip(heard[start + 1:start + m + RATE // 2], heard[start:start + m + RATE // 2]))
+        self.assertLessEqual(steps, own, "no step beyond 550 Hz's own")
+        latency = self.played_at(recording, start + m) - handed
+        print(f"edit to sound: {1000 * latency:.1f} ms")
+        self.assertLess(latency, LATENCY_LIMIT, "heard within 50 ms of the edit")
+
+    def test_mute_level_depth_and_rate_change_without_click_or_gap(self):
+        tones = ["440", "1234.5:0.7", "3001.3:0.3"]
+        states = [
+            dict(rows=tones),
+            dict(rows=["440", "1234.5:0", "3001.3:0.3"]),         # row 2 muted
+            dict(rows=["440:0.5", "1234.5:0", "3001.3:0.3"]),     # row 1's level
+            dict(rows=["440:0.5", "1234.5:0", "3001.3:0.3"], bits=8),
+            dict(rows=["440:0.5", "1234.5:0", "3001.3:0.3"], bits=8, rate=22050),
+            dict(rows=["440:0.5", "1234.5:0.7", "3001.3:0.3"], rate=8000),
+            dict(rows=tones),
+        ]
+        own = 0
+        for state in states:
+            file = self.render(duration=1.0, **state)
+            rate = state.get("rate", RATE)
+            # The file's largest step, as it steps at the sink's 48 kHz.
+            own = max(own, math.ceil(max(abs(a - b) for a, b in zip(file[1:], file[:-1])) * rate / RATE))
+        first_file = self.render(rows=tones)
+        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+            live = Live(self.pulse)
+            live.send("start", rows=tones)
+            for k, state in enumerate(states[1:], start=2):
+                recording.wait(lambda d, k=k: len(d) > k * RATE // 2 * 2, 30, f"{k / 4} s of sound")
+                live.send("change", **state)
+            recording.wait(lambda d: len(d) > (len(states) + 1) * RATE // 2 * 2, 30, "the last state")
+            live.stop()
+        heard = samples_of(recording.data)
+        start = self.sound_start(heard, first_file)
+        # The sound, up to the fade at the stop.
+        end = len(heard)
+        while end > start and heard[end - 1] == 0:
+            end -= 1
+        sound = heard[start:end - RAMP]
+        self.assertGreater(len(sound), len(states) * RATE // 4)
+        steps = max(abs(a - b) for a, b in zip(sound[1:], sound[:-1]))
+        self.assertLessEqual(steps, own + RAMP_ALLOWANCE, "no click")
+        run = longest = 0
+        for v in sound:
+            run = run + 1 if v == 0 else 0
+            longest = max(longest, run)
+        self.assertLessEqual(longest, 3, "no silence inside the sound")
+
+    def test_every_sample_under_a_busy_loop_on_every_core(self):
+        tones = ["440", "1234.5:0.7", "3001.3:0.3"]
+        seconds = 30
+        file = self.render(tones, duration=seconds + 10)
+        with self.pulse.recorder(100) as recording:
+            live = Live(self.pulse)
+            with BusyCores(seconds + 15):
+                live.send("start", rows=tones, duration=seconds + 10)
+                recording.wait(lambda d: len(d) > 2 * RATE * (seconds + 1), seconds + 60, f"{seconds} s of sound")
+            live.stop()
+        heard = samples_of(recording.data)
+        start = self.sound_start(heard, file)
+        count = seconds * RATE
+        got = heard[start:start + count]
+        for i, (a, b) in enumerate(zip(got, file)):
+            if a != b:
+                zeros = 0
+                while i + zeros < len(got) and got[i + zeros] == 0:
+                    zeros += 1
+                self.fail(f"sample {i} ({i / RATE:.3f} s) differs from the file's; {zeros} samples of silence there")
+        self.assertEqual(len(got), count)
+
+
+if __name__ == "__main__":
+    unittest.main()
