@@ -28,6 +28,9 @@ LIVE, RENDER = sys.argv.pop(1), sys.argv.pop(1)
 # How often parec is handed what the sink played: short, so that the arrival
 # of a piece tells when its samples played.
 RECORD_LATENCY_MS = 5
+# Elsewhere, longer pieces: larger than the player's own buffers, so that the
+# recording does not make the sink run faster than the player asks.
+BUSY_RECORD_LATENCY_MS = 100
 LATENCY_LIMIT = 0.050
 RAMP = RATE // 100  # 10 ms
 # What a step may exceed the sound's own by during a 10 ms ramp between two full-scale sounds.
@@ -155,7 +158,8 @@ class LivePlayback(PulseTestCase):
             # The file's largest step, as it steps at the sink's 48 kHz.
             own = max(own, math.ceil(max(abs(a - b) for a, b in zip(file[1:], file[:-1])) * rate / RATE))
         first_file = self.render(rows=tones)
-        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+        # No time is measured here: the recording comes in the pieces the busy test takes too.
+        with self.pulse.recorder(BUSY_RECORD_LATENCY_MS) as recording:
             live = Live(self.pulse)
             live.send("start", rows=tones)
             for k, state in enumerate(states[1:], start=2):
@@ -171,19 +175,21 @@ class LivePlayback(PulseTestCase):
             end -= 1
         sound = heard[start:end - RAMP]
         self.assertGreater(len(sound), len(states) * RATE // 4)
-        steps = max(abs(a - b) for a, b in zip(sound[1:], sound[:-1]))
-        self.assertLessEqual(steps, own + RAMP_ALLOWANCE, "no click")
-        run = longest = 0
-        for v in sound:
+        run = longest = at = 0
+        for i, v in enumerate(sound):
             run = run + 1 if v == 0 else 0
-            longest = max(longest, run)
-        self.assertLessEqual(longest, 3, "no silence inside the sound")
+            if run > longest:
+                longest, at = run, i - run + 1
+        self.assertLessEqual(longest, 3, f"no silence inside the sound: {longest} samples at {at / RATE:.3f} s")
+        steps, at = max((abs(a - b), i) for i, (a, b) in enumerate(zip(sound[1:], sound[:-1])))
+        self.assertLessEqual(steps, own + RAMP_ALLOWANCE,
+                             f"no click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
 
     def test_every_sample_under_a_busy_loop_on_every_core(self):
         tones = ["440", "1234.5:0.7", "3001.3:0.3"]
         seconds = 30
         file = self.render(tones, duration=seconds + 10)
-        with self.pulse.recorder(100) as recording:
+        with self.pulse.recorder(BUSY_RECORD_LATENCY_MS) as recording:
             live = Live(self.pulse)
             with BusyCores(seconds + 15):
                 live.send("start", rows=tones, duration=seconds + 10)
