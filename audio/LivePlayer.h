@@ -29,7 +29,7 @@ public:
     /// late audio thread has in hand before a gap, and most of the time from
     /// an edit to its sound (measured on PulseAudio: 18 to 31 ms from the
     /// edit, up to 37 ms with every core busy; see bench/live_latency.py).
-    static constexpr double kServerTargetSeconds = 0.025;
+    static constexpr double kServerTargetSeconds = 0.030;
     /// How long a new tone waits for its peak before it is heard at a level
     /// that cannot clip (the sum of its ratios), the level then ramping to
     /// the file's: a long sound's peak takes longer to find.
