@@ -47,16 +47,24 @@ std::atomic<bool>& interrupted = EndingRequested();
 // How often a wait that a signal might not interrupt looks at the flag.
 constexpr int kSignalLookMs = 100;
 
-// The usage in four parts, each translated as a whole.
+// The usage in five parts, each translated as a whole.
 const char* const kHelp[] = {
     N_("Usage: kalvo-render [OPTION]... TONE...\n"
        "  or:  kalvo-render --settings FILE.kalvo [OPTION]... [TONE]...\n"
        "Sums sine waves and writes them as a WAVE file or plays them; the window's\n"
        "settings give the same bytes.\n"
        "\n"),
-    N_("Tones (up to 20): FREQUENCY[:LEVEL]\n"
+    N_("Tones: [KIND:]FREQUENCY[:LEVEL][@PLACE]\n"
        "  FREQUENCY  440, 440.5, 440Hz, 0.44kHz, or a note A4, C#5, Bb3 (C0 to B8)\n"
        "  LEVEL      a ratio 0.5, a percentage 50%, decibels -6dB (default 1)\n"
+       "  KIND       none: a sine, up to 20 of them as the window's rows;\n"
+       "             saw, square, triangle: the waveform without aliasing, every\n"
+       "             harmonic below half the rate, in any number;\n"
+       "             sweep:F1-F2 from F1 to F2 over the duration (the first '-'\n"
+       "             that does not follow an exponent's e: sweep:1e-3-2e-3kHz)\n"
+       "  @PLACE     with -c 2 or more: @L on channel 1, @R on channel 2, or a pan\n"
+       "             @-1 to @1 between them (equal power); without it the tone\n"
+       "             sounds the same on every channel\n"
        "\n"
        "Levels are relative to the other tones. The sum is normalized so that its peak\n"
        "meets full scale, and -a scales it all. 440 880:-6dB puts 880 Hz 6 dB below\n"
@@ -66,8 +74,12 @@ const char* const kHelp[] = {
        "\n"),
     N_("Options:\n"
        "  -r, --rate HZ          sampling rate (default 11025)\n"
-       "  -b, --bits 8|16        bits per sample (default 16)\n"
-       "  -d, --duration T       duration: 2, 2s, 500ms (default 0.5)\n"
+       "  -b, --bits B           bits per sample: 8, 16, 24, 32, or f32 for 32-bit\n"
+       "                         floats (default 16)\n"
+       "  -c, --channels N       channels, 1 to 8 (default 1)\n"
+       "  -d, --duration T       duration: 2, 2s, 500ms, 2min, 1h, 1:30, 1:02:03.5\n"
+       "                         (default 0.5)\n"
+       "      --samples N        the duration as a number of samples, instead of -d\n"
        "  -a, --amplitude A      overall amplitude: 0.8, 80%, -2dB (default 0.8)\n"
        "      --settings FILE    the settings of a .kalvo file that the window saved:\n"
        "                         the options given beside it override its values,\n"
@@ -77,6 +89,9 @@ const char* const kHelp[] = {
        "      --fade MS          fade in and out over MS milliseconds with a cosine\n"
        "      --harmonics N      harmonics 2 to N of the first tone, below half the rate\n"
        "      --just             notes in just intonation (from A of the same octave)\n"
+       "      --sweep lin|log    sweeps linear or logarithmic in frequency (default lin)\n"
+       "      --dither           triangular dither of one step before quantizing to\n"
+       "                         integers (off by default, as in the window)\n"
        "      --absolute         each level is the tone's peak against full scale; the\n"
        "                         sum is not normalized, nor written if its peak passes\n"
        "                         full scale; -a is 1 by default and scales all tones\n"
@@ -85,6 +100,14 @@ const char* const kHelp[] = {
        "  -h, --help             show this help\n"
        "      --version          show the version\n"
        "  --                     read every argument after it as a tone\n"
+       "\n"),
+    N_("Examples:\n"
+       "  kalvo-render C4 E4 G4 -r 48000 -d 2 -o chord.wav\n"
+       "  kalvo-render saw:110 -r 48000 -b 24 -d 1min -o saw.wav\n"
+       "  kalvo-render square:A2 triangle:A3:-6dB -r 44100 -o waves.wav\n"
+       "  kalvo-render sweep:20-20kHz --sweep log -r 48000 -b f32 -d 10 -o sweep.wav\n"
+       "  kalvo-render -c 2 C4@L E4@R G4@0.5 -r 48000 -d 2 -o stereo.wav\n"
+       "  kalvo-render 1kHz --samples 48000 -r 48000 --dither -o tick.wav\n"
        "\n"),
     N_("Exit status: 0 success, 1 writing or playing failed, 2 bad arguments (also\n"
        "a sum past full scale under --absolute), 128 + the signal's number when a\n"
@@ -405,6 +428,14 @@ int Play(AudioOutput& output, PlayEnd& end, const std::string& path)
 
 int Run(const RenderRequest& request)
 {
+    // Waveforms, sweeps, channels, depths beyond 16 bits, dither and sample
+    // counts are the mix's (ToneMix, PcmEncoder); the window's engine below
+    // makes mono sines of 8 or 16 bits only, and would make another sound.
+    if (request.NeedsMix()) {
+        Say(_("this sound needs the mix renderer (waveforms, sweeps, placed tones, -c 2 or more, -b 24, 32 or "
+              "f32, --dither, --samples), which this kalvo-render lacks"));
+        return kUsageError;
+    }
     PlayEnd end;
     AudioOutput output;
     if (request.play) {
