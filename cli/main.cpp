@@ -24,6 +24,7 @@
 #include "EngineDiagnostics.h"
 #include "Escaped.h"
 #include "Messages.h"
+#include "MixRender.h"
 #include "ProcessEnd.h"
 #include "QuietAlsa.h"
 #include "SoundInfo.h"
@@ -426,16 +427,62 @@ int Play(AudioOutput& output, PlayEnd& end, const std::string& path)
     return interrupted ? kInterrupted : 0;
 }
 
+// A tone's gain on each channel: none (the same everywhere), channel 1 or 2
+// alone, or equal-power between them; other channels silent.
+std::vector<double> GainsOf(const Tone& tone, std::uint16_t channels)
+{
+    std::vector<double> gains;
+    switch (tone.placement) {
+    case Placement::Everywhere:
+        return gains;
+    case Placement::Left:
+        gains = {1.0, 0.0};
+        break;
+    case Placement::Right:
+        gains = {0.0, 1.0};
+        break;
+    case Placement::Pan:
+        gains = PanGains(tone.pan);
+        break;
+    }
+    gains.resize(channels, 0.0);
+    return gains;
+}
+
+// The request's sound as a mix: sines, the partials of each waveform, sweeps.
+ToneMix MixOf(const RenderRequest& request)
+{
+    const std::uint64_t samples =
+        request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
+    ToneMix mix(request.rate, request.channels, samples);
+    for (const Tone& tone : request.tones) {
+        if (tone.muted) continue;
+        const std::vector<double> gains = GainsOf(tone, request.channels);
+        switch (tone.kind) {
+        case ToneKind::Sine:
+            mix.Add(MixSine{tone.frequency, tone.ratio, gains});
+            break;
+        case ToneKind::Sawtooth:
+        case ToneKind::Square:
+        case ToneKind::Triangle: {
+            const Waveform waveform = tone.kind == ToneKind::Sawtooth ? Waveform::Sawtooth
+                                      : tone.kind == ToneKind::Square ? Waveform::Square
+                                                                      : Waveform::Triangle;
+            for (const MixSine& partial : BandLimitedPartials(waveform, tone.frequency, tone.ratio, request.rate, gains)) {
+                mix.Add(partial);
+            }
+            break;
+        }
+        case ToneKind::Sweep:
+            mix.Add(MixSweep{tone.frequency, tone.toFrequency, request.sweepLaw, tone.ratio, gains});
+            break;
+        }
+    }
+    return mix;
+}
+
 int Run(const RenderRequest& request)
 {
-    // Waveforms, sweeps, channels, depths beyond 16 bits, dither and sample
-    // counts are the mix's (ToneMix, PcmEncoder); the window's engine below
-    // makes mono sines of 8 or 16 bits only, and would make another sound.
-    if (request.NeedsMix()) {
-        Say(_("this sound needs the mix renderer (waveforms, sweeps, placed tones, -c 2 or more, -b 24, 32 or "
-              "f32, --dither, --samples), which this kalvo-render lacks"));
-        return kUsageError;
-    }
     PlayEnd end;
     AudioOutput output;
     if (request.play) {
@@ -444,17 +491,29 @@ int Run(const RenderRequest& request)
         output.Preload();  // SDL2 loads while the sound renders
     }
 
+    // The window's sounds through the window's engine, bytes for bytes; the
+    // rest (waveforms, sweeps, channels, other depths, dither) through the mix.
+    std::optional<ToneMix> mix;
     SynSine set;
-    if (set.AllocSynSine(request.rate, request.bits, request.duration, static_cast<std::uint16_t>(request.tones.size()),
-                         true) != 0) {
-        Say(_("out of memory for the tones"));
-        return kFailure;
-    }
-    set.SetAmp(request.amp);
-    for (std::uint16_t k = 0; k < request.tones.size(); ++k) {
-        set.SetFrequency(k, request.tones[k].frequency);
-        set.SetAmplitude(k, request.tones[k].ratio);
-        if (request.tones[k].muted) set.SetMute(k);
+    if (request.NeedsMix()) {
+        try {
+            mix.emplace(MixOf(request));
+        } catch (const std::bad_alloc&) {
+            Say(_("out of memory for the tones"));
+            return kFailure;
+        }
+    } else {
+        if (set.AllocSynSine(request.rate, request.bits, request.duration,
+                             static_cast<std::uint16_t>(request.tones.size()), true) != 0) {
+            Say(_("out of memory for the tones"));
+            return kFailure;
+        }
+        set.SetAmp(request.amp);
+        for (std::uint16_t k = 0; k < request.tones.size(); ++k) {
+            set.SetFrequency(k, request.tones[k].frequency);
+            set.SetAmplitude(k, request.tones[k].ratio);
+            if (request.tones[k].muted) set.SetMute(k);
+        }
     }
 
     ProgressBar bar(!request.quiet);
@@ -465,7 +524,8 @@ int Run(const RenderRequest& request)
         // The sum's peak decides before anything is opened: one pass, the
         // first half of the work; the render itself then needs no other.
         double peak = 0.0;
-        const int found = set.SumPeak(peak, [&bar](double done) { return bar.Report(done / 2.0); });
+        const RenderProgress half = [&bar](double done) { return bar.Report(done / 2.0); };
+        const int found = mix ? MixPeak(*mix, peak, half) : set.SumPeak(peak, half);
         if (found == SynSine::kCanceled) return kInterrupted;
         if (found < 0) {
             Say(_("out of memory for the tones"));
@@ -517,7 +577,19 @@ int Run(const RenderRequest& request)
 
     int systemError = 0;
     style.systemError = &systemError;
-    const int code = set.WritetoWAVEFile(path.c_str(), style);
+    int code = 0;
+    if (mix) {
+        MixStyle mixStyle;
+        mixStyle.normalize = style.normalize;
+        mixStyle.amp = request.amp;
+        mixStyle.dither = request.dither;
+        mixStyle.fadeSeconds = request.fadeSeconds;
+        mixStyle.progress = style.progress;
+        mixStyle.systemError = &systemError;
+        code = WriteMixWave(*mix, request.Encoding(), mixStyle, path.c_str());
+    } else {
+        code = set.WritetoWAVEFile(path.c_str(), style);
+    }
     if (code == SynSine::kCanceled) return kInterrupted;
     if (code < 0) {
         if (systemError == EPIPE) return kBrokenPipe;

@@ -232,14 +232,13 @@ class Command(unittest.TestCase):
                 self.assertEqual(self.left(), [], "nothing written")
 
     def test_waveforms_and_sweeps_are_not_counted_among_the_twenty_tones(self):
-        # Twenty sines with as many waveforms and sweeps: a request the mix takes.
-        # Until the mix renders, its refusal, after the arguments were all taken.
+        # Twenty sines with as many waveforms and sweeps: the mix takes them all.
         sines = [str(100 * k) for k in range(1, 21)]
         others = ["saw:55", "square:A1", "triangle:A2:-6dB", "sweep:20-2kHz"] * 5
-        result = self.run_render("-o", self.path("x.wav"), *sines, *others)
-        self.assertEqual(result.returncode, 2)
-        self.assertIn("needs the mix renderer", one_line(self, result.stderr))
-        self.assertEqual(self.left(), [])
+        result = self.run_render("-o", self.path("x.wav"), "-r", "8000", "-d", "0.1", "-q", *sines, *others)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with wave.open(self.path("x.wav"), "rb") as w:
+            self.assertEqual((w.getframerate(), w.getnframes()), (8000, 800))
 
     def test_a_failed_write_is_one_line_with_the_path_and_the_reason(self):
         old = self.path("old.wav")
