@@ -1,5 +1,6 @@
 #include "ToneArguments.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -156,9 +157,11 @@ std::optional<Frequency> FrequencyOf(const std::string& text, bool just, double 
     return Frequency{hertz, hertz};
 }
 
-std::optional<std::uint64_t> Whole(std::string_view text)
+// Digits only, at most maxDigits of them (ten keep a rate within 32 bits'
+// reach; a sample count takes more).
+std::optional<std::uint64_t> Whole(std::string_view text, std::size_t maxDigits = 10)
 {
-    if (text.empty() || text.size() > 10) return std::nullopt;
+    if (text.empty() || text.size() > maxDigits) return std::nullopt;
     std::uint64_t value = 0;
     for (char c : text) {
         if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
@@ -180,20 +183,106 @@ std::optional<double> DurationSeconds(double n, DurationUnit unit)
     return shown > 0.0 ? shown * secondsPerUnit : seconds;
 }
 
-// Seconds, as the duration field takes them: in seconds or milliseconds.
+// Seconds of a clock time, H:MM:SS[.frac] or M:SS[.frac]: the first part
+// any whole number, the others two digits below 60, a fraction on the
+// seconds only; no sign, no exponent.
+std::optional<double> ClockSeconds(std::string_view text)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3) return std::nullopt;
+    std::string_view last = parts.back();
+    const std::size_t point = last.find('.');
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : last.substr(point + 1);
+    if (point != std::string_view::npos) {
+        if (fraction.empty() || !Whole(fraction, fraction.size())) return std::nullopt;
+        last = last.substr(0, point);
+    }
+    parts.back() = last;
+    double seconds = 0.0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const std::optional<std::uint64_t> value = Whole(parts[k]);
+        if (!value || (k > 0 && (parts[k].size() != 2 || *value >= 60))) return std::nullopt;
+        seconds = seconds * 60.0 + static_cast<double>(*value);
+    }
+    if (!fraction.empty()) seconds += std::strtod(("0." + std::string(fraction)).c_str(), nullptr);
+    return seconds;
+}
+
+// Seconds, as the duration field takes them: in seconds or milliseconds, and
+// beyond the field's units in minutes, hours or as a clock time (each taken
+// as the same number of seconds would be).
 std::optional<double> Duration(const std::string& text)
 {
+    if (text.find(':') != std::string::npos) {
+        const std::optional<double> seconds = ClockSeconds(text);
+        if (!seconds) return std::nullopt;
+        return DurationSeconds(*seconds, DurationUnit::Seconds);
+    }
     std::string_view number = text;
     DurationUnit unit = DurationUnit::Seconds;
+    double secondsPerUnit = 1.0;
     if (EndsWithNoCase(number, "ms")) {
         unit = DurationUnit::Milliseconds;
         number.remove_suffix(2);
+    } else if (EndsWithNoCase(number, "min")) {
+        secondsPerUnit = 60.0;
+        number.remove_suffix(3);
+    } else if (EndsWithNoCase(number, "h")) {
+        secondsPerUnit = 3600.0;
+        number.remove_suffix(1);
     } else if (EndsWithNoCase(number, "s")) {
         number.remove_suffix(1);
     }
     const std::optional<double> n = Decimal(number);
     if (!n) return std::nullopt;
-    return DurationSeconds(*n, unit);
+    return DurationSeconds(*n * secondsPerUnit, unit);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && EndsWithNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The kinds a tone's prefix names; a tone without one is a sine.
+struct KindName {
+    std::string_view prefix;
+    ToneKind kind;
+};
+constexpr KindName kKindNames[] = {
+    {"saw:", ToneKind::Sawtooth},
+    {"square:", ToneKind::Square},
+    {"triangle:", ToneKind::Triangle},
+    {"sweep:", ToneKind::Sweep},
+};
+
+// Where a sweep's two frequencies meet: the first '-' after the first
+// character that does not follow an exponent's 'e'. A frequency never ends
+// in 'e' (it ends in a digit, a point or "Hz"), so 1e-3-2e-3 is 1e-3 to
+// 2e-3, and a note holds no '-' at all.
+std::size_t SweepDash(std::string_view text)
+{
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '-' && text[i - 1] != 'e' && text[i - 1] != 'E') return i;
+    }
+    return std::string_view::npos;
+}
+
+// A placement after '@': L, R, or a pan from -1 to 1 (-1 and 1 are L and R).
+std::optional<std::pair<Placement, double>> PlacementOf(std::string_view text)
+{
+    if (text == "L" || text == "l") return std::pair{Placement::Left, -1.0};
+    if (text == "R" || text == "r") return std::pair{Placement::Right, 1.0};
+    const std::optional<double> pan = Decimal(text);
+    if (!pan || *pan < -1.0 || *pan > 1.0) return std::nullopt;
+    if (*pan == -1.0) return std::pair{Placement::Left, -1.0};
+    if (*pan == 1.0) return std::pair{Placement::Right, 1.0};
+    return std::pair{Placement::Pan, *pan};
 }
 
 // Stored for an empty row's frequency or ratio, with the row muted, as the
@@ -245,6 +334,14 @@ const char* Translated(const char* english) { return _(english); }
 
 }  // namespace
 
+bool RenderRequest::NeedsMix() const
+{
+    if (channels > 1 || bits > 16 || floatSamples || dither || samples) return true;
+    return std::any_of(tones.begin(), tones.end(), [](const Tone& tone) {
+        return tone.kind != ToneKind::Sine || tone.placement != Placement::Everywhere;
+    });
+}
+
 bool IsWaveName(std::string_view name)
 {
     const std::size_t slash = name.rfind('/');
@@ -277,6 +374,9 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     std::optional<std::uint16_t> bits;
     std::optional<double> duration;
     std::optional<double> amp;
+    std::optional<std::uint16_t> channels;
+    std::optional<MixSweep::Law> sweepLaw;
+    std::string samplesText;
 
     bool optionsEnded = false;  // after "--" every argument is a tone
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -320,12 +420,45 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         } else if (option == "-b" || option == "--bits") {
             const std::string text = value();
             const std::string folded = FoldFullWidthUtf8(text);
-            if (folded != "8" && folded != "16") throw Usage(_("bits per sample are 8 or 16"), text);
-            bits = static_cast<std::uint16_t>(folded == "8" ? 8 : 16);
+            request.floatSamples = folded == "f32" || folded == "F32";
+            if (request.floatSamples) {
+                bits = 32;
+            } else if (folded == "8" || folded == "16" || folded == "24" || folded == "32") {
+                bits = static_cast<std::uint16_t>(std::stoi(folded));
+            } else {
+                throw Usage(_("bits per sample are 8, 16, 24, 32 or f32"), text);
+            }
+        } else if (option == "-c" || option == "--channels") {
+            const std::string text = value();
+            const std::optional<std::uint64_t> n = Whole(FoldFullWidthUtf8(text));
+            if (!n || *n < 1 || *n > kMaxChannels) throw Usage(_("invalid number of channels"), text, _("1 to 8"));
+            channels = static_cast<std::uint16_t>(*n);
         } else if (option == "-d" || option == "--duration") {
             durationText = value();
             duration = Duration(FoldFullWidthUtf8(durationText));
-            if (!duration) throw Usage(_("invalid duration"), durationText, _("for example 2, 2s, 500ms"));
+            if (!duration) {
+                throw Usage(_("invalid duration"), durationText, _("for example 2, 2s, 500ms, 2min, 1h, 1:30, 1:02:03.5"));
+            }
+        } else if (option == "--samples") {
+            samplesText = value();
+            // Twenty digits would pass 64 bits; nineteen hold any count a file can.
+            request.samples = Whole(FoldFullWidthUtf8(samplesText), 19);
+            if (!request.samples || *request.samples == 0) {
+                throw Usage(_("invalid number of samples"), samplesText, _("a whole number from 1"));
+            }
+        } else if (option == "--sweep") {
+            const std::string text = value();
+            const std::string folded = FoldFullWidthUtf8(text);
+            if (folded == "lin") {
+                sweepLaw = MixSweep::Law::Linear;
+            } else if (folded == "log") {
+                sweepLaw = MixSweep::Law::Logarithmic;
+            } else {
+                throw Usage(_("invalid sweep"), text, _("lin or log"));
+            }
+        } else if (option == "--dither") {
+            flag();
+            request.dither = true;
         } else if (option == "-a" || option == "--amplitude") {
             const std::string text = value();
             amp = Level(FoldFullWidthUtf8(text));
@@ -393,20 +526,17 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     if (bits) request.bits = *bits;
     if (duration) request.duration = *duration;
     if (amp) request.amp = *amp;
+    if (channels) request.channels = *channels;
+    if (sweepLaw) request.sweepLaw = *sweepLaw;
+    if (duration && request.samples) throw UsageError{_("-d and --samples both give the length: give one")};
+    if (request.samples) durationText = samplesText;
 
     const double nyquist = static_cast<double>(request.rate) * 0.5;
     char half[32];
     std::snprintf(half, sizeof half, "%.10g", nyquist);
     const std::string limit = Format(_("below %s Hz"), half);
-    std::optional<Frequency> first;
-    for (const std::string& text : toneTexts) {
-        if (request.tones.size() == kMaxTones) {
-            throw Usage(_("at most 20 tones; the 21st"), text);
-        }
-        // Read in its ASCII form; a message shows the argument as it was typed.
-        const std::string folded = FoldFullWidthUtf8(text);
-        const std::size_t colon = folded.find(':');
-        const std::string frequencyText = folded.substr(0, colon);
+    // A frequency of a tone's text, or the message naming the whole text.
+    auto frequencyIn = [&](const std::string& frequencyText, const std::string& text) {
         const std::optional<Frequency> frequency = FrequencyOf(frequencyText, just, referenceA4);
         if (!frequency) {
             throw Usage(std::isalpha(static_cast<unsigned char>(frequencyText.empty() ? '0' : frequencyText[0]))
@@ -417,13 +547,52 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         // The window takes a frequency to 0.001 Hz: anything less is 0, no tone.
         if (!(frequency->effective > 0.0)) throw Usage(_("frequency of 0 or below"), text, _("0.001 Hz or more"));
         if (!(frequency->effective < nyquist)) throw Usage(_("frequency at or above half the sampling rate"), text, limit);
-        Tone tone{frequency->effective, 1.0};
-        if (colon != std::string::npos) {
-            const std::optional<double> ratio = Level(folded.substr(colon + 1));
+        return *frequency;
+    };
+    std::optional<Frequency> first;
+    std::size_t sines = 0;
+    for (const std::string& text : toneTexts) {
+        // Read in its ASCII form; a message shows the argument as it was typed.
+        std::string_view rest;
+        const std::string folded = FoldFullWidthUtf8(text);
+        rest = folded;
+        Tone tone;
+        for (const KindName& name : kKindNames) {
+            if (StartsWithNoCase(rest, name.prefix)) {
+                tone.kind = name.kind;
+                rest.remove_prefix(name.prefix.size());
+                break;
+            }
+        }
+        if (tone.kind == ToneKind::Sine && ++sines > kMaxTones) throw Usage(_("at most 20 tones; the 21st"), text);
+        if (const std::size_t at = rest.find('@'); at != std::string_view::npos) {
+            const auto placement = PlacementOf(rest.substr(at + 1));
+            if (!placement) throw Usage(_("invalid placement"), text, _("@L, @R, or a pan from @-1 to @1"));
+            if (request.channels < 2) throw Usage(_("a placed tone needs two channels or more (-c 2)"), text);
+            tone.placement = placement->first;
+            tone.pan = placement->second;
+            rest = rest.substr(0, at);
+        }
+        const std::size_t colon = rest.find(':');
+        const std::string frequencyText(rest.substr(0, colon));
+        Frequency frequency;
+        if (tone.kind == ToneKind::Sweep) {
+            const std::size_t dash = SweepDash(frequencyText);
+            if (dash == std::string::npos) {
+                throw Usage(_("a sweep needs two frequencies"), text, _("for example sweep:20-20kHz, sweep:A2-A6"));
+            }
+            frequency = frequencyIn(frequencyText.substr(0, dash), text);
+            tone.toFrequency = frequencyIn(frequencyText.substr(dash + 1), text).effective;
+        } else {
+            frequency = frequencyIn(frequencyText, text);
+        }
+        tone.frequency = frequency.effective;
+        if (colon != std::string_view::npos) {
+            const std::optional<double> ratio = Level(std::string(rest.substr(colon + 1)));
             if (!ratio) throw Usage(_("invalid level"), text, _("0 to 1, 0% to 100%, 0dB or below"));
             tone.ratio = *ratio;
         }
-        if (!first) first = frequency;
+        if (request.tones.empty()) first = frequency;
         request.tones.push_back(tone);
     }
     // Tones on the command line replace the file's rows; without them the
@@ -444,6 +613,9 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
     if (request.absolute && !amp && !settings) request.amp = 1.0;
     if (harmonics) {
         if (!first) throw UsageError{_("--harmonics needs a first tone, the fundamental")};
+        if (request.tones.front().kind != ToneKind::Sine) {
+            throw Usage(_("--harmonics takes the harmonics of a sine, not of a waveform or a sweep"), toneTexts.front());
+        }
         // As the window's harmonics command: multiples of the first tone, up
         // to the first that does not stay below half the rate; each takes the
         // first tone's level.
@@ -451,10 +623,13 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         for (std::uint64_t k = 2; k <= *harmonics; ++k) {
             const double multiple = static_cast<double>(k) * first->fundamental;
             if (!(multiple < nyquist)) break;
-            series.push_back({AsShown(multiple, kHertzFormat), request.tones.front().ratio});
+            Tone harmonic = request.tones.front();  // its level and placement
+            harmonic.frequency = AsShown(multiple, kHertzFormat);
+            series.push_back(harmonic);
         }
         series.insert(series.end(), request.tones.begin() + 1, request.tones.end());
-        if (series.size() > kMaxTones) {
+        if (std::count_if(series.begin(), series.end(), [](const Tone& t) { return t.kind == ToneKind::Sine; }) >
+            static_cast<std::ptrdiff_t>(kMaxTones)) {
             throw Usage(_("at most 20 harmonics and tones together"), toneTexts.back());
         }
         for (const Tone& tone : series) {
@@ -468,10 +643,29 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         if (request.output.empty() && !request.play) {
             throw UsageError{_("nowhere to put the sound (-o FILE, -o - or --play)")};
         }
-        // The sizes the header must hold: N x B + 36 bytes, and the byte rate.
-        const double samples = std::floor(request.duration * request.rate);
-        if (samples * (request.bits / 8) + 36.0 > 4294967295.0 ||
-            static_cast<double>(request.rate) * (request.bits / 8) > 4294967295.0) {
+        // Options that have nothing to act on, or that cannot act on this
+        // sound, are refused rather than passed over.
+        const bool sweeps = std::any_of(request.tones.begin(), request.tones.end(),
+                                        [](const Tone& t) { return t.kind == ToneKind::Sweep; });
+        if (sweepLaw && !sweeps) throw UsageError{_("--sweep needs a sweep among the tones (sweep:F1-F2)")};
+        if (request.dither && request.floatSamples) throw UsageError{_("--dither is for integer samples, not -b f32")};
+        // The player streams one or two channels of 8 or 16 bits; --info
+        // measures one.
+        const bool windowDepth = request.bits <= 16 && !request.floatSamples;
+        if (request.play && (!windowDepth || request.channels > 2)) {
+            throw UsageError{_("--play plays 8 or 16 bits on one or two channels")};
+        }
+        if (request.info && (!windowDepth || request.channels > 1)) {
+            throw UsageError{_("--info measures 8 or 16 bits on one channel")};
+        }
+        // The sizes the header must hold. The window's file: N x B + 36
+        // bytes, and the byte rate, in 32 bits. The mix's: RF64 takes data
+        // beyond 4 GiB in 64 bits, but the byte rate stays in 32.
+        const double samples =
+            request.samples ? static_cast<double>(*request.samples) : std::floor(request.duration * request.rate);
+        const double frameBytes = static_cast<double>(request.channels) * (request.bits / 8);
+        const double dataLimit = request.NeedsMix() ? 1.8e19 : 4294967295.0;
+        if (samples * frameBytes + 36.0 > dataLimit || static_cast<double>(request.rate) * frameBytes > 4294967295.0) {
             throw Usage(_("a duration or sampling rate too large for a WAVE file"), durationText);
         }
     }

@@ -9,10 +9,27 @@
 #include <string_view>
 #include <vector>
 
+#include "PcmFormat.h"
+#include "ToneMix.h"
+
+/// What a tone sounds: a sine as a window's row, a band-limited waveform
+/// (every harmonic below half the rate, at the waveform's amplitudes), or a
+/// sweep over the whole sound.
+enum class ToneKind { Sine, Sawtooth, Square, Triangle, Sweep };
+
+/// Where a tone sounds: the same on every channel, or placed between channel
+/// 1 (left) and channel 2 (right) and silent on any others. Left and Right
+/// are kept apart from Pan so that the other channel gets an exact 0.
+enum class Placement { Everywhere, Left, Right, Pan };
+
 struct Tone {
-    double frequency = 0.0;  ///< Hz, as the window's row would hold it
+    double frequency = 0.0;  ///< Hz, as the window's row would hold it; a waveform's fundamental, a sweep's start
     double ratio = 1.0;      ///< level, 0 … 1: relative to the other tones, or to full scale (--absolute)
     bool muted = false;      ///< a row of a settings file that sounds nothing, as the window's muted and empty rows
+    ToneKind kind = ToneKind::Sine;
+    double toFrequency = 0.0;  ///< a sweep's end, Hz
+    Placement placement = Placement::Everywhere;
+    double pan = 0.0;  ///< under Placement::Pan: -1 left … 0 centre … 1 right, equal-power (PanGains)
 };
 
 struct RenderRequest {
@@ -33,6 +50,31 @@ struct RenderRequest {
     bool play = false;
     bool info = false;
     bool quiet = false;
+    // Beyond the window: several channels, other sample formats, sweeps.
+    std::uint16_t channels = 1;
+    /// Under bits 32: 32-bit floats instead of integers (-b f32).
+    bool floatSamples = false;
+    /// Triangular dither of one step before quantizing; integers only.
+    bool dither = false;
+    MixSweep::Law sweepLaw = MixSweep::Law::Linear;
+    /// The exact number of samples of --samples; without it the sound has
+    /// duration x rate samples, truncated, as the window's.
+    std::optional<std::uint64_t> samples;
+
+    PcmEncoding Encoding() const
+    {
+        if (floatSamples) return PcmEncoding::Float32;
+        switch (bits) {
+        case 8: return PcmEncoding::Unsigned8;
+        case 24: return PcmEncoding::Signed24;
+        case 32: return PcmEncoding::Signed32;
+        default: return PcmEncoding::Signed16;
+        }
+    }
+    /// Whether the sound is more than the window's engine makes (mono, 8 or
+    /// 16 bits, sines without placement, a duration in seconds): it then
+    /// needs the mix (ToneMix, PcmEncoder) instead of SynSine.
+    bool NeedsMix() const;
 };
 
 /// A malformed command line: the message names the offending argument.
@@ -40,9 +82,15 @@ struct UsageError {
     std::string message;
 };
 
-/// The most tones a command takes: as many as the window has rows, so that
-/// every command has its window equivalent.
+/// The most sine tones a command takes: as many as the window has rows, so
+/// that every command of sines has its window equivalent. Waveforms and
+/// sweeps are not counted: the mix takes any number of partials.
 inline constexpr std::size_t kMaxTones = 20;
+
+/// The most channels: the eight of 7.1, the largest layout that
+/// WAVE_FORMAT_EXTENSIBLE's channel masks name in common use and players
+/// map; a placed tone sounds on channels 1 and 2 only.
+inline constexpr std::uint16_t kMaxChannels = 8;
 
 /// Whether name is one for the files this program writes: its last part ends
 /// in .wav or .wave (in any case) or has no extension (as /dev/null, or a

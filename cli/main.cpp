@@ -24,6 +24,7 @@
 #include "EngineDiagnostics.h"
 #include "Escaped.h"
 #include "Messages.h"
+#include "MixRender.h"
 #include "ProcessEnd.h"
 #include "QuietAlsa.h"
 #include "SoundInfo.h"
@@ -47,16 +48,24 @@ std::atomic<bool>& interrupted = EndingRequested();
 // How often a wait that a signal might not interrupt looks at the flag.
 constexpr int kSignalLookMs = 100;
 
-// The usage in four parts, each translated as a whole.
+// The usage in five parts, each translated as a whole.
 const char* const kHelp[] = {
     N_("Usage: kalvo-render [OPTION]... TONE...\n"
        "  or:  kalvo-render --settings FILE.kalvo [OPTION]... [TONE]...\n"
        "Sums sine waves and writes them as a WAVE file or plays them; the window's\n"
        "settings give the same bytes.\n"
        "\n"),
-    N_("Tones (up to 20): FREQUENCY[:LEVEL]\n"
+    N_("Tones: [KIND:]FREQUENCY[:LEVEL][@PLACE]\n"
        "  FREQUENCY  440, 440.5, 440Hz, 0.44kHz, or a note A4, C#5, Bb3 (C0 to B8)\n"
        "  LEVEL      a ratio 0.5, a percentage 50%, decibels -6dB (default 1)\n"
+       "  KIND       none: a sine, up to 20 of them as the window's rows;\n"
+       "             saw, square, triangle: the waveform without aliasing, every\n"
+       "             harmonic below half the rate, in any number;\n"
+       "             sweep:F1-F2 from F1 to F2 over the duration (the first '-'\n"
+       "             that does not follow an exponent's e: sweep:1e-3-2e-3kHz)\n"
+       "  @PLACE     with -c 2 or more: @L on channel 1, @R on channel 2, or a pan\n"
+       "             @-1 to @1 between them (equal power); without it the tone\n"
+       "             sounds the same on every channel\n"
        "\n"
        "Levels are relative to the other tones. The sum is normalized so that its peak\n"
        "meets full scale, and -a scales it all. 440 880:-6dB puts 880 Hz 6 dB below\n"
@@ -66,8 +75,12 @@ const char* const kHelp[] = {
        "\n"),
     N_("Options:\n"
        "  -r, --rate HZ          sampling rate (default 11025)\n"
-       "  -b, --bits 8|16        bits per sample (default 16)\n"
-       "  -d, --duration T       duration: 2, 2s, 500ms (default 0.5)\n"
+       "  -b, --bits B           bits per sample: 8, 16, 24, 32, or f32 for 32-bit\n"
+       "                         floats (default 16)\n"
+       "  -c, --channels N       channels, 1 to 8 (default 1)\n"
+       "  -d, --duration T       duration: 2, 2s, 500ms, 2min, 1h, 1:30, 1:02:03.5\n"
+       "                         (default 0.5)\n"
+       "      --samples N        the duration as a number of samples, instead of -d\n"
        "  -a, --amplitude A      overall amplitude: 0.8, 80%, -2dB (default 0.8)\n"
        "      --settings FILE    the settings of a .kalvo file that the window saved:\n"
        "                         the options given beside it override its values,\n"
@@ -77,6 +90,9 @@ const char* const kHelp[] = {
        "      --fade MS          fade in and out over MS milliseconds with a cosine\n"
        "      --harmonics N      harmonics 2 to N of the first tone, below half the rate\n"
        "      --just             notes in just intonation (from A of the same octave)\n"
+       "      --sweep lin|log    sweeps linear or logarithmic in frequency (default lin)\n"
+       "      --dither           triangular dither of one step before quantizing to\n"
+       "                         integers (off by default, as in the window)\n"
        "      --absolute         each level is the tone's peak against full scale; the\n"
        "                         sum is not normalized, nor written if its peak passes\n"
        "                         full scale; -a is 1 by default and scales all tones\n"
@@ -85,6 +101,14 @@ const char* const kHelp[] = {
        "  -h, --help             show this help\n"
        "      --version          show the version\n"
        "  --                     read every argument after it as a tone\n"
+       "\n"),
+    N_("Examples:\n"
+       "  kalvo-render C4 E4 G4 -r 48000 -d 2 -o chord.wav\n"
+       "  kalvo-render saw:110 -r 48000 -b 24 -d 1min -o saw.wav\n"
+       "  kalvo-render square:A2 triangle:A3:-6dB -r 44100 -o waves.wav\n"
+       "  kalvo-render sweep:20-20kHz --sweep log -r 48000 -b f32 -d 10 -o sweep.wav\n"
+       "  kalvo-render -c 2 C4@L E4@R G4@0.5 -r 48000 -d 2 -o stereo.wav\n"
+       "  kalvo-render 1kHz --samples 48000 -r 48000 --dither -o tick.wav\n"
        "\n"),
     N_("Exit status: 0 success, 1 writing or playing failed, 2 bad arguments (also\n"
        "a sum past full scale under --absolute), 128 + the signal's number when a\n"
@@ -403,6 +427,60 @@ int Play(AudioOutput& output, PlayEnd& end, const std::string& path)
     return interrupted ? kInterrupted : 0;
 }
 
+// A tone's gain on each channel: none (the same everywhere), channel 1 or 2
+// alone, or equal-power between them; other channels silent.
+std::vector<double> GainsOf(const Tone& tone, std::uint16_t channels)
+{
+    std::vector<double> gains;
+    switch (tone.placement) {
+    case Placement::Everywhere:
+        return gains;
+    case Placement::Left:
+        gains = {1.0, 0.0};
+        break;
+    case Placement::Right:
+        gains = {0.0, 1.0};
+        break;
+    case Placement::Pan:
+        gains = PanGains(tone.pan);
+        break;
+    }
+    gains.resize(channels, 0.0);
+    return gains;
+}
+
+// The request's sound as a mix: sines, the partials of each waveform, sweeps.
+ToneMix MixOf(const RenderRequest& request)
+{
+    const std::uint64_t samples =
+        request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
+    ToneMix mix(request.rate, request.channels, samples);
+    for (const Tone& tone : request.tones) {
+        if (tone.muted) continue;
+        const std::vector<double> gains = GainsOf(tone, request.channels);
+        switch (tone.kind) {
+        case ToneKind::Sine:
+            mix.Add(MixSine{tone.frequency, tone.ratio, gains});
+            break;
+        case ToneKind::Sawtooth:
+        case ToneKind::Square:
+        case ToneKind::Triangle: {
+            const Waveform waveform = tone.kind == ToneKind::Sawtooth ? Waveform::Sawtooth
+                                      : tone.kind == ToneKind::Square ? Waveform::Square
+                                                                      : Waveform::Triangle;
+            for (const MixSine& partial : BandLimitedPartials(waveform, tone.frequency, tone.ratio, request.rate, gains)) {
+                mix.Add(partial);
+            }
+            break;
+        }
+        case ToneKind::Sweep:
+            mix.Add(MixSweep{tone.frequency, tone.toFrequency, request.sweepLaw, tone.ratio, gains});
+            break;
+        }
+    }
+    return mix;
+}
+
 int Run(const RenderRequest& request)
 {
     PlayEnd end;
@@ -413,17 +491,29 @@ int Run(const RenderRequest& request)
         output.Preload();  // SDL2 loads while the sound renders
     }
 
+    // The window's sounds through the window's engine, bytes for bytes; the
+    // rest (waveforms, sweeps, channels, other depths, dither) through the mix.
+    std::optional<ToneMix> mix;
     SynSine set;
-    if (set.AllocSynSine(request.rate, request.bits, request.duration, static_cast<std::uint16_t>(request.tones.size()),
-                         true) != 0) {
-        Say(_("out of memory for the tones"));
-        return kFailure;
-    }
-    set.SetAmp(request.amp);
-    for (std::uint16_t k = 0; k < request.tones.size(); ++k) {
-        set.SetFrequency(k, request.tones[k].frequency);
-        set.SetAmplitude(k, request.tones[k].ratio);
-        if (request.tones[k].muted) set.SetMute(k);
+    if (request.NeedsMix()) {
+        try {
+            mix.emplace(MixOf(request));
+        } catch (const std::bad_alloc&) {
+            Say(_("out of memory for the tones"));
+            return kFailure;
+        }
+    } else {
+        if (set.AllocSynSine(request.rate, request.bits, request.duration,
+                             static_cast<std::uint16_t>(request.tones.size()), true) != 0) {
+            Say(_("out of memory for the tones"));
+            return kFailure;
+        }
+        set.SetAmp(request.amp);
+        for (std::uint16_t k = 0; k < request.tones.size(); ++k) {
+            set.SetFrequency(k, request.tones[k].frequency);
+            set.SetAmplitude(k, request.tones[k].ratio);
+            if (request.tones[k].muted) set.SetMute(k);
+        }
     }
 
     ProgressBar bar(!request.quiet);
@@ -434,7 +524,8 @@ int Run(const RenderRequest& request)
         // The sum's peak decides before anything is opened: one pass, the
         // first half of the work; the render itself then needs no other.
         double peak = 0.0;
-        const int found = set.SumPeak(peak, [&bar](double done) { return bar.Report(done / 2.0); });
+        const RenderProgress half = [&bar](double done) { return bar.Report(done / 2.0); };
+        const int found = mix ? MixPeak(*mix, peak, half) : set.SumPeak(peak, half);
         if (found == SynSine::kCanceled) return kInterrupted;
         if (found < 0) {
             Say(_("out of memory for the tones"));
@@ -486,7 +577,19 @@ int Run(const RenderRequest& request)
 
     int systemError = 0;
     style.systemError = &systemError;
-    const int code = set.WritetoWAVEFile(path.c_str(), style);
+    int code = 0;
+    if (mix) {
+        MixStyle mixStyle;
+        mixStyle.normalize = style.normalize;
+        mixStyle.amp = request.amp;
+        mixStyle.dither = request.dither;
+        mixStyle.fadeSeconds = request.fadeSeconds;
+        mixStyle.progress = style.progress;
+        mixStyle.systemError = &systemError;
+        code = WriteMixWave(*mix, request.Encoding(), mixStyle, path.c_str());
+    } else {
+        code = set.WritetoWAVEFile(path.c_str(), style);
+    }
     if (code == SynSine::kCanceled) return kInterrupted;
     if (code < 0) {
         if (systemError == EPIPE) return kBrokenPipe;

@@ -1,5 +1,6 @@
 # Bash completion for kalvo-render: its options, the values they take with
-# their units, and tones as frequencies with units or note names. Installed
+# their units, and tones as frequencies with units or note names, the kinds
+# of tone and their placements. Installed
 # as bash-completion/completions/kalvo-render, where bash-completion loads it
 # the first time kalvo-render is completed; it needs none of its helpers.
 
@@ -32,6 +33,16 @@ _kalvo_render_notes()
     done
 }
 
+# A frequency: a number with its units, or a note.
+_kalvo_render_frequency()
+{
+    if [[ $1 == [0-9.]* ]]; then
+        _kalvo_render_units "$1" Hz kHz
+    else
+        _kalvo_render_notes "$1"
+    fi
+}
+
 # A level (a tone's after its colon, or the overall amplitude): a plain
 # ratio, percent or decibels up to 0, so a negative number takes decibels,
 # zero either, anything else percent.
@@ -52,15 +63,15 @@ _kalvo_render()
     COMPREPLY=()
     local cur=${COMP_WORDS[COMP_CWORD]} prev= before=
     ((COMP_CWORD >= 1)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    # With = and : among the word breaks (bash's default), "--rate=4" comes
-    # as "--rate" "=" "4" and "440:-6" as "440" ":" "-6", and right after
-    # the break the word is the break itself while bash completes the empty
-    # text behind it.
-    if [[ $cur == [=:] ]]; then
+    # With =, : and @ among the word breaks (bash's default), "--rate=4"
+    # comes as "--rate" "=" "4", "440:-6" as "440" ":" "-6" and "440@L" as
+    # "440" "@" "L", and right after the break the word is the break itself
+    # while bash completes the empty text behind it.
+    if [[ $cur == [=:@] ]]; then
         before=$prev
         prev=$cur
         cur=
-    elif [[ $prev == [=:] ]] && ((COMP_CWORD >= 2)); then
+    elif [[ $prev == [=:@] ]] && ((COMP_CWORD >= 2)); then
         before=${COMP_WORDS[COMP_CWORD - 2]}
     fi
     local option=$prev
@@ -85,10 +96,18 @@ _kalvo_render()
             COMPREPLY=($(compgen -W '8000 11025 16000 22050 32000 44100 48000' -- "$cur"))
             ;;
         -b | --bits)
-            COMPREPLY=($(compgen -W '8 16' -- "$cur"))
+            COMPREPLY=($(compgen -W '8 16 24 32 f32' -- "$cur"))
+            ;;
+        -c | --channels)
+            COMPREPLY=($(compgen -W '1 2 3 4 5 6 7 8' -- "$cur"))
             ;;
         -d | --duration)
-            _kalvo_render_units "$cur" s ms
+            _kalvo_render_units "$cur" s ms min h
+            ;;
+        --samples)
+            ;;  # a whole number
+        --sweep)
+            COMPREPLY=($(compgen -W 'lin log' -- "$cur"))
             ;;
         -a | --amplitude)
             _kalvo_render_level "$cur"
@@ -108,19 +127,33 @@ _kalvo_render()
             mapfile -t COMPREPLY < <(compgen -f -X '!*.kalvo' -- "$cur"; compgen -d -- "$cur")
             ;;
         *)
-            if [[ $prev == ':' ]]; then
+            local kind='@(saw|square|triangle|sweep)'
+            if [[ $prev == '@' ]]; then
+                COMPREPLY=($(compgen -W 'L R' -- "$cur"))
+            elif [[ $prev == ':' && ${before,,} == $kind ]]; then
+                _kalvo_render_frequency "$cur"
+            elif [[ $prev == ':' ]]; then
                 _kalvo_render_level "$cur"
-            elif [[ $cur == *:* ]]; then
+            elif [[ ${cur,,} == $kind:* && $cur != *:*:* ]]; then
                 kept=${cur%%:*}:
-                _kalvo_render_level "${cur#*:}"
+                _kalvo_render_frequency "${cur#*:}"
+            elif [[ $cur == *:* ]]; then
+                kept=${cur%:*}:
+                _kalvo_render_level "${cur##*:}"
             elif [[ $cur == -* && -z $tones_only ]]; then
-                COMPREPLY=($(compgen -W '-r --rate -b --bits -d --duration -a --amplitude
-                    --settings -o --output --play --fade --harmonics --just --absolute --info
-                    -q --quiet -h --help --version' -- "$cur"))
+                COMPREPLY=($(compgen -W '-r --rate -b --bits -c --channels -d --duration --samples
+                    -a --amplitude --settings -o --output --play --fade --harmonics --just --sweep
+                    --dither --absolute --info -q --quiet -h --help --version' -- "$cur"))
             elif [[ $cur == [0-9.]* ]]; then
                 _kalvo_render_units "$cur" Hz kHz
             else
                 _kalvo_render_notes "$cur"
+                # The kinds, their colon kept open for the frequency.
+                local name
+                for name in saw: square: triangle: sweep:; do
+                    [[ $name == "${cur,,}"* && -n $cur ]] && COMPREPLY+=("$name")
+                done
+                ((${#COMPREPLY[@]})) && [[ ${COMPREPLY[*]} == *: ]] && compopt -o nospace 2>/dev/null
             fi
             ;;
     esac

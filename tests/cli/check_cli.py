@@ -148,10 +148,10 @@ class Command(unittest.TestCase):
             (["440:+3dB"], "440:+3dB"),
             (["440", "-r", "0"], "0"),
             (["440", "-r", "44.1"], "44.1"),
-            (["440", "-b", "24"], "24"),
+            (["440", "-b", "12"], "12"),
             (["440", "-d", "-1"], "-1"),
             (["440", "-d", "0"], "0"),
-            (["440", "-d", "2min"], "2min"),
+            (["440", "-d", "2wk"], "2wk"),
             (["440", "-a", "1.5"], "1.5"),
             (["440", "-a", "nan"], "nan"),
             (["440", "--fade", "-5"], "-5"),
@@ -171,6 +171,74 @@ class Command(unittest.TestCase):
                 self.assertIn(named, message)
                 self.assertFalse(os.path.exists(out))
                 self.assertEqual(os.listdir(self.dir.name), [], "no temporary file either")
+
+    def test_the_new_signals_options_are_refused_when_malformed_or_out_of_place(self):
+        out = self.path("bad.wav")
+        cases = [
+            # (arguments, what the message must hold)
+            (["-b", "f16", "440"], "'f16'"),
+            (["-b", "64", "440"], "'64'"),
+            (["-c", "0", "440"], "'0' (1 to 8)"),
+            (["-c", "9", "440"], "'9' (1 to 8)"),
+            (["--channels=2.5", "440"], "'2.5'"),
+            (["saw", "440"], "invalid note: 'saw'"),                     # a kind without its colon
+            (["sine:440"], "invalid note: 'sine:440'"),                  # no such kind
+            (["saw:0"], "frequency of 0 or below: 'saw:0'"),
+            (["-r", "8000", "square:4000"], "'square:4000' (below 4000 Hz)"),
+            (["triangle:440:2"], "invalid level: 'triangle:440:2'"),
+            (["sweep:440"], "a sweep needs two frequencies: 'sweep:440'"),
+            (["sweep:440-"], "invalid frequency: 'sweep:440-'"),
+            (["sweep:20-H4"], "invalid note: 'sweep:20-H4'"),
+            (["-r", "48000", "sweep:20-24kHz"], "'sweep:20-24kHz' (below 24000 Hz)"),
+            (["sweep:1e-4-1e-3"], "frequency of 0 or below: 'sweep:1e-4-1e-3'"),   # 1e-4 Hz, then 1e-3
+            (["-r", "100", "sweep:1e-3-1e2"], "'sweep:1e-3-1e2' (below 50 Hz)"),   # 1e-3 Hz, then 100
+            (["440@L"], "a placed tone needs two channels or more (-c 2): '440@L'"),
+            (["-c", "2", "440@C"], "invalid placement: '440@C'"),
+            (["-c", "2", "440@1.5"], "invalid placement: '440@1.5'"),
+            (["-c", "2", "440@L@R"], "invalid placement: '440@L@R'"),
+            (["-c", "2", "440@L:0.5"], "invalid placement: '440@L:0.5'"),   # the level comes before
+            (["--sweep", "exp", "sweep:20-200"], "invalid sweep: 'exp' (lin or log)"),
+            (["--sweep", "log", "440"], "--sweep needs a sweep among the tones"),
+            (["-b", "f32", "--dither", "440"], "--dither is for integer samples"),
+            (["--dither=1", "440"], "this option takes no value: '--dither=1'"),
+            (["-d", "1:60", "440"], "invalid duration: '1:60'"),
+            (["-d", "1:5", "440"], "invalid duration: '1:5'"),                # seconds take two digits
+            (["-d", "1:60:00", "440"], "invalid duration: '1:60:00'"),
+            (["-d", "-1:00", "440"], "invalid duration: '-1:00'"),
+            (["-d", "1:00:00:00", "440"], "invalid duration: '1:00:00:00'"),
+            (["-d", "0:00.0", "440"], "invalid duration: '0:00.0'"),
+            (["-d", "0min", "440"], "invalid duration: '0min'"),
+            (["-d", "1e400h", "440"], "invalid duration: '1e400h'"),
+            (["--samples", "0", "440"], "invalid number of samples: '0'"),
+            (["--samples", "1.5", "440"], "invalid number of samples: '1.5'"),
+            (["--samples", "48000s", "440"], "invalid number of samples: '48000s'"),
+            (["--samples", "100", "-d", "1", "440"], "-d and --samples both give the length"),
+            (["--samples", "9999999999999999999", "-c", "8", "-b", "32", "440"],   # past 64-bit sizes
+             "too large for a WAVE file: '9999999999999999999'"),
+            (["--samples", "10000000000000000000", "440"], "invalid number of samples"),
+            (["saw:110", "--harmonics", "3"], "--harmonics takes the harmonics of a sine"),
+            (["--play", "-b", "24", "440"], "--play plays 8 or 16 bits on one or two channels"),
+            (["--play", "-c", "3", "440"], "--play plays 8 or 16 bits on one or two channels"),
+            (["--info", "-c", "2", "440"], "--info measures 8 or 16 bits on one channel"),
+            (["--info", "-b", "f32", "440"], "--info measures 8 or 16 bits on one channel"),
+            ([str(100 * k) for k in range(1, 22)] + ["saw:50"], "at most 20 tones; the 21st: '2100'"),
+            (["110", "--harmonics", "20", "sweep:20-40", "220"], "at most 20 harmonics and tones together: '220'"),
+        ]
+        for args, named in cases:
+            with self.subTest(args=args):
+                result = self.run_render("-o", out, *args)
+                self.assertEqual(result.returncode, 2, result.stderr.decode())
+                self.assertIn(named, one_line(self, result.stderr))
+                self.assertEqual(self.left(), [], "nothing written")
+
+    def test_waveforms_and_sweeps_are_not_counted_among_the_twenty_tones(self):
+        # Twenty sines with as many waveforms and sweeps: the mix takes them all.
+        sines = [str(100 * k) for k in range(1, 21)]
+        others = ["saw:55", "square:A1", "triangle:A2:-6dB", "sweep:20-2kHz"] * 5
+        result = self.run_render("-o", self.path("x.wav"), "-r", "8000", "-d", "0.1", "-q", *sines, *others)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        with wave.open(self.path("x.wav"), "rb") as w:
+            self.assertEqual((w.getframerate(), w.getnframes()), (8000, 800))
 
     def test_a_failed_write_is_one_line_with_the_path_and_the_reason(self):
         old = self.path("old.wav")
@@ -411,7 +479,7 @@ class Command(unittest.TestCase):
             ("４４０：１５０％", "440:150%", []),
             ("Ｈ４", "H4", []),
             ("４４．１", "44.1", ["440", "-r"]),
-            ("２ｍｉｎ", "2min", ["440", "-d"]),
+            ("２ｗｋ", "2wk", ["440", "-d"]),
             ("−５", "-5", ["440", "--fade"]),
         ]
         for wide, ascii, before in refused:

@@ -1,0 +1,187 @@
+#include "ToneMix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <stdexcept>
+
+#include "CycleSine.h"
+#include "SineKernels.h"
+
+namespace {
+
+// The gains of a tone on every channel, checked against the mix's channels.
+std::vector<double> ChannelGains(const std::vector<double>& gains, std::uint16_t channels)
+{
+    if (gains.empty()) return std::vector<double>(channels, 1.0);
+    if (gains.size() != channels) throw std::invalid_argument("a tone's gains must number the mix's channels");
+    return gains;
+}
+
+// A sweep with its phase's constants worked out once. Its phase in cycles at
+// sample n, c(n), is the integral of f from 0 to t = n / rate:
+//   linear:      c = x (a + b x), a = f1 / rate, b = (f2 - f1) / (2 N rate), x = n;
+//   logarithmic: c = A expm1(g x), g = ln(f2 / f1) / N, A = f1 N / (rate ln(f2 / f1)).
+// For the linear law a + b x stays above a / 2 (f at t is at least half of
+// f1 + f2 on average), so nothing cancels; expm1 keeps the logarithmic phase
+// exact near its start. Only the fraction of a cycle goes on to the sine.
+struct SweepPhase {
+    bool logarithmic = false;
+    long double a = 0.0L, b = 0.0L;  // linear
+    long double A = 0.0L, g = 0.0L;  // logarithmic
+    double level = 1.0;
+    std::vector<double> gains;
+
+    SweepPhase(const MixSweep& sweep, std::uint32_t rate, std::uint64_t samples, std::uint16_t channels)
+        : level(sweep.level), gains(ChannelGains(sweep.gains, channels))
+    {
+        const long double f1 = sweep.from, f2 = sweep.to, fs = rate;
+        const long double N = static_cast<long double>(std::max<std::uint64_t>(samples, 1));
+        // log1p of the relative step: exact for nearly equal ends, where ln(f2 / f1) would lose its digits.
+        const long double span =
+            sweep.law == MixSweep::Law::Logarithmic ? std::log1p((f2 - f1) / f1) : 0.0L;
+        if (span != 0.0L) {
+            logarithmic = true;
+            g = span / N;
+            A = f1 * N / (fs * span);
+        } else {  // equal ends: both laws hold the frequency, and the linear phase says so exactly
+            a = f1 / fs;
+            b = (f2 - f1) / (2.0L * N * fs);
+        }
+    }
+
+    /// frac(c(n)) in [0, 1).
+    double Cycles(std::uint64_t n) const noexcept
+    {
+        const long double x = static_cast<long double>(n);  // exact, and so is x², below 2^64
+        const long double cycles = logarithmic ? A * std::expm1(g * x) : x * (a + b * x);
+        return static_cast<double>(cycles - std::floor(cycles));
+    }
+};
+
+bool WithinHalfTheRate(double frequency, std::uint32_t rate) { return frequency >= 0.0 && frequency <= rate / 2.0; }
+
+}  // namespace
+
+struct ToneMix::Plans {
+    std::once_flag once;
+    bool made = false;
+    KernelFunctions kernel;
+    std::vector<SinePlanTables> tables;  // per channel
+    std::vector<SinePlan> plans;         // pointing into tables
+    std::vector<SweepPhase> sweeps;
+};
+
+std::vector<MixSine> BandLimitedPartials(Waveform waveform, double frequency, double level, std::uint32_t rate,
+                                         const std::vector<double>& gains)
+{
+    if (!(frequency > 0.0) || !std::isfinite(frequency)) {
+        throw std::invalid_argument("a waveform's frequency must be above 0");
+    }
+    const double nyquist = rate / 2.0;
+    const bool oddOnly = waveform != Waveform::Sawtooth;
+    std::vector<MixSine> partials;
+    // n x frequency is rounded once, well within a partial's spacing: the test
+    // against half the rate is the one a reader makes.
+    for (std::uint64_t n = 1; static_cast<double>(n) * frequency < nyquist; n += oddOnly ? 2 : 1) {
+        const double order = static_cast<double>(n);
+        double amplitude = level / order;
+        if (waveform == Waveform::Triangle) {
+            amplitude /= order;
+            if (n % 4 == 3) amplitude = -amplitude;  // n = 3, 7, 11, ...
+        }
+        partials.push_back(MixSine{order * frequency, amplitude, gains});
+    }
+    return partials;
+}
+
+std::vector<double> PanGains(double pan)
+{
+    // (pan + 1) pi / 4 is (pan + 1) / 8 of a cycle; the engine's sine of a
+    // fraction of a cycle is exact at the quarter, so the far channel of a
+    // tone at either end is 0, not cos(pi / 2) rounded.
+    double sine = 0.0, cosine = 0.0;
+    cycle_sine::SinCos((pan + 1.0) / 8.0, sine, cosine);
+    return {cosine + 0.0, sine + 0.0};  // + 0.0 turns -0 into 0
+}
+
+ToneMix::ToneMix(std::uint32_t rate, std::uint16_t channels, std::uint64_t samples)
+    : rate_(rate), channels_(channels), samples_(samples), plans_(std::make_unique<Plans>())
+{
+    if (channels == 0) throw std::invalid_argument("a mix needs at least one channel");
+    if (rate == 0) throw std::invalid_argument("a mix needs a sampling rate");
+    if (samples > kMaxSamples) throw std::invalid_argument("a mix holds at most 2^32 samples");
+}
+
+ToneMix::~ToneMix() = default;
+ToneMix::ToneMix(ToneMix&&) noexcept = default;
+ToneMix& ToneMix::operator=(ToneMix&&) noexcept = default;
+
+void ToneMix::Add(const MixSine& sine)
+{
+    if (!(sine.frequency > 0.0 && sine.frequency < rate_ / 2.0)) {
+        throw std::invalid_argument("a sine's frequency must lie between 0 and half the rate");
+    }
+    MixSine added = sine;
+    added.gains = ChannelGains(sine.gains, channels_);
+    sines_.push_back(std::move(added));
+    if (!plans_ || plans_->made) plans_ = std::make_unique<Plans>();
+}
+
+void ToneMix::Add(const MixSweep& sweep)
+{
+    if (!WithinHalfTheRate(sweep.from, rate_) || !WithinHalfTheRate(sweep.to, rate_)) {
+        throw std::invalid_argument("a sweep's frequencies must lie within 0 and half the rate");
+    }
+    if (sweep.law == MixSweep::Law::Logarithmic && !(sweep.from > 0.0 && sweep.to > 0.0)) {
+        throw std::invalid_argument("a logarithmic sweep's frequencies must be above 0");
+    }
+    MixSweep added = sweep;
+    added.gains = ChannelGains(sweep.gains, channels_);
+    sweeps_.push_back(std::move(added));
+    if (!plans_ || plans_->made) plans_ = std::make_unique<Plans>();
+}
+
+std::size_t ToneMix::BlockSamples() { return kKernelBlock; }
+
+void ToneMix::Block(std::uint64_t first, double* out) const
+{
+    Plans& plans = *plans_;
+    std::call_once(plans.once, [&] {
+        plans.kernel = *KernelFor(BestSineKernel());
+        plans.tables.reserve(channels_);
+        for (std::uint16_t c = 0; c < channels_; ++c) {
+            const std::size_t count = static_cast<std::size_t>(
+                std::count_if(sines_.begin(), sines_.end(), [c](const MixSine& s) { return s.gains[c] != 0.0; }));
+            SinePlanTables& tables = plans.tables.emplace_back(count, static_cast<double>(rate_));
+            std::size_t m = 0;
+            for (const MixSine& sine : sines_) {
+                if (sine.gains[c] != 0.0) tables.Set(m++, sine.frequency, sine.level * sine.gains[c]);
+            }
+        }
+        for (const SinePlanTables& tables : plans.tables) plans.plans.push_back(tables.Plan());
+        for (const MixSweep& sweep : sweeps_) plans.sweeps.emplace_back(sweep, rate_, samples_, channels_);
+        plans.made = true;
+    });
+
+    const std::size_t C = channels_;
+    const std::size_t valid = first >= samples_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, samples_ - first));
+    std::fill(out, out + kKernelBlock * C, 0.0);
+    if (valid == 0) return;
+
+    // The kernel writes one channel's block contiguously; it is spread into the interleaved frames.
+    std::vector<double> channel(kKernelBlock);
+    for (std::size_t c = 0; c < C; ++c) {
+        if (plans.plans[c].count == 0) continue;
+        plans.kernel.Sines(plans.plans[c], first, channel.data());
+        for (std::size_t i = 0; i < valid; ++i) out[i * C + c] = channel[i];
+    }
+    for (const SweepPhase& sweep : plans.sweeps) {
+        for (std::size_t i = 0; i < valid; ++i) {
+            double sine = 0.0, cosine = 0.0;
+            cycle_sine::SinCos(sweep.Cycles(first + i), sine, cosine);
+            const double value = sweep.level * sine;
+            for (std::size_t c = 0; c < C; ++c) out[i * C + c] += value * sweep.gains[c];
+        }
+    }
+}

@@ -1,0 +1,106 @@
+// Signals beyond the window's twenty rows, for kalvo-render: any number of
+// sines (the partials of band-limited waveforms among them), sweeps whose
+// phase is the closed-form integral of their frequency, and several channels,
+// each tone placed by per-channel gains. Plain C++; the window never uses it
+// (its rows go through SynSine, whose bytes it keeps).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/// The familiar waveforms as sums of sines.
+enum class Waveform { Sawtooth, Square, Triangle };
+
+/// One sine of a mix: frequency (0 < f < rate / 2), its peak level (below 0:
+/// the sine inverted), and its gain on each channel (as many as the mix has;
+/// empty: 1 on every channel).
+struct MixSine {
+    double frequency = 0.0;
+    double level = 1.0;
+    std::vector<double> gains;
+};
+
+/// A sweep from frequency from to frequency to (both within 0 … rate / 2,
+/// above 0 for the logarithmic law) over the whole sound
+/// (samples 0 … N - 1): linear, f(t) = f1 + (f2 - f1) t / T, or
+/// logarithmic, f(t) = f1 (f2 / f1)^(t / T), T = N / rate. Its phase is the
+/// closed-form integral of f from 0, starting at 0, worked out for every
+/// sample afresh in long double, never accumulated. With x86's 64-bit long
+/// double its error is about k x 2^-64 x (the larger frequency) x n / rate
+/// cycles, k = 10 for the linear law and 10 + 2 |ln(f2 / f1)| for the
+/// logarithmic: at 20 kHz, within 2e-12 cycles after a minute and 3e-9 after
+/// 2^32 samples at 48 kHz.
+struct MixSweep {
+    enum class Law { Linear, Logarithmic };
+    double from = 0.0;
+    double to = 0.0;
+    Law law = Law::Linear;
+    double level = 1.0;
+    std::vector<double> gains;
+};
+
+/// The partials of a band-limited waveform as a sum of sines: every harmonic
+/// n with n x frequency below rate / 2, of amplitude (sawtooth) level / n,
+/// (square) level / n for odd n, (triangle) level / n² for odd n with the sign
+/// alternating, + for n = 1, - for n = 3, + for n = 5 ... So level is the
+/// scale of the Fourier series, the fundamental's amplitude, not the
+/// waveform's peak: that is about 1.85 level for the sawtooth (pi / 2 with the
+/// overshoot at its jump), 0.93 level for the square (pi / 4 and its
+/// overshoot) and pi² / 8 = 1.23 level for the triangle. The gains are given
+/// to every partial. None when frequency is rate / 2 or more; frequency must
+/// be above 0 (std::invalid_argument).
+std::vector<MixSine> BandLimitedPartials(Waveform waveform, double frequency, double level, std::uint32_t rate,
+                                         const std::vector<double>& gains = {});
+
+/// Equal-power gains of a tone placed at pan (-1 left … 0 centre … 1 right)
+/// on two channels: cos and sin of (pan + 1) pi / 4, exactly 0 on the far
+/// channel at either end (so that channel's plan leaves the tone out).
+std::vector<double> PanGains(double pan);
+
+class ToneMix {
+public:
+    /// The largest number of samples: the kernel's exact phase holds n below 2^32.
+    static constexpr std::uint64_t kMaxSamples = std::uint64_t{1} << 32;
+
+    /// A mix of channels (at least 1) at rate over samples samples (at most
+    /// kMaxSamples). Throws std::invalid_argument otherwise.
+    ToneMix(std::uint32_t rate, std::uint16_t channels, std::uint64_t samples);
+    ~ToneMix();
+    ToneMix(ToneMix&&) noexcept;
+    ToneMix& operator=(ToneMix&&) noexcept;
+
+    /// Adds a tone; throws std::invalid_argument for a frequency outside the
+    /// range above or gains of another count than the channels. Not while
+    /// another thread is in Block.
+    void Add(const MixSine& sine);
+    void Add(const MixSweep& sweep);
+
+    std::uint32_t Rate() const { return rate_; }
+    std::uint16_t Channels() const { return channels_; }
+    std::uint64_t Samples() const { return samples_; }
+
+    /// Samples per call of Block: the engine's kernel block.
+    static std::size_t BlockSamples();
+    /// Writes the unscaled samples of every channel for n = first … first +
+    /// BlockSamples() - 1 (first a multiple of BlockSamples(); samples past
+    /// the end are 0) into out, interleaved: out[i x channels + c]. Any
+    /// number of threads may call it at once, each with its own out; a
+    /// sample depends on n alone, whichever blocks went before.
+    /// The sines come from the renderer's recurrence kernel (one plan per
+    /// channel, without the sines whose gain there is 0), the sweeps from
+    /// their exact phase.
+    void Block(std::uint64_t first, double* out) const;
+
+private:
+    struct Plans;
+    std::uint32_t rate_;
+    std::uint16_t channels_;
+    std::uint64_t samples_;
+    std::vector<MixSine> sines_;
+    std::vector<MixSweep> sweeps_;
+    // Made once, by the first Block of any thread, from the sines added by
+    // then; an Add afterwards starts afresh.
+    std::unique_ptr<Plans> plans_;
+};

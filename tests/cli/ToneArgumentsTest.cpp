@@ -1,0 +1,136 @@
+// The request kalvo-render reads from the signals beyond the window's:
+// kinds of tone, sweeps and where their two frequencies part, placements,
+// channels, depths, dither, and the longer durations, as values worked out
+// by hand.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ToneArguments.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+RenderRequest Parsed(Args args)
+{
+    args.insert(args.end(), {"-o", "x.wav"});
+    return ParseArguments(args);
+}
+
+TEST(ParseArguments, EachKindOfToneWithItsFrequenciesLevelAndPlace)
+{
+    struct Case {
+        Args args;
+        ToneKind kind;
+        double frequency, toFrequency, ratio;
+        Placement placement;
+        double pan;
+    };
+    const Case cases[] = {
+        {{"440"}, ToneKind::Sine, 440.0, 0.0, 1.0, Placement::Everywhere, 0.0},
+        {{"saw:110"}, ToneKind::Sawtooth, 110.0, 0.0, 1.0, Placement::Everywhere, 0.0},
+        {{"SQUARE:A4:0.5"}, ToneKind::Square, 440.0, 0.0, 0.5, Placement::Everywhere, 0.0},
+        {{"-c", "2", "triangle:0.22kHz:50%@R"}, ToneKind::Triangle, 220.0, 0.0, 0.5, Placement::Right, 1.0},
+        {{"sweep:20-20kHz", "-r", "48000"}, ToneKind::Sweep, 20.0, 20000.0, 1.0, Placement::Everywhere, 0.0},
+        {{"sweep:A2-A6"}, ToneKind::Sweep, 110.0, 1760.0, 1.0, Placement::Everywhere, 0.0},
+        // The '-' of an exponent belongs to its number, in either frequency.
+        {{"sweep:1e-3-2e-3kHz:0.25"}, ToneKind::Sweep, 0.001, 2.0, 0.25, Placement::Everywhere, 0.0},
+        {{"sweep:1E+3-1e-2"}, ToneKind::Sweep, 1000.0, 0.01, 1.0, Placement::Everywhere, 0.0},
+        {{"-c", "3", "440@l"}, ToneKind::Sine, 440.0, 0.0, 1.0, Placement::Left, -1.0},
+        {{"-c", "2", "440:0.5@-0.25"}, ToneKind::Sine, 440.0, 0.0, 0.5, Placement::Pan, -0.25},
+        {{"-c", "2", "440@0"}, ToneKind::Sine, 440.0, 0.0, 1.0, Placement::Pan, 0.0},
+        {{"-c", "2", "440@-1"}, ToneKind::Sine, 440.0, 0.0, 1.0, Placement::Left, -1.0},     // the same as @L
+        {{"-c", "2", "440@1.0"}, ToneKind::Sine, 440.0, 0.0, 1.0, Placement::Right, 1.0},    // and as @R
+        // Full width, as an input method types it.
+        {{"-c", "２", "ｓａｗ：５５＠Ｌ"}, ToneKind::Sawtooth, 55.0, 0.0, 1.0, Placement::Left, -1.0},
+    };
+    for (const Case& c : cases) {
+        const RenderRequest request = Parsed(c.args);
+        ASSERT_EQ(request.tones.size(), 1u) << c.args.back();
+        const Tone& tone = request.tones[0];
+        EXPECT_EQ(tone.kind, c.kind) << c.args.back();
+        EXPECT_DOUBLE_EQ(tone.frequency, c.frequency) << c.args.back();
+        EXPECT_DOUBLE_EQ(tone.toFrequency, c.toFrequency) << c.args.back();
+        EXPECT_DOUBLE_EQ(tone.ratio, c.ratio) << c.args.back();
+        EXPECT_EQ(tone.placement, c.placement) << c.args.back();
+        EXPECT_EQ(tone.pan, c.pan) << c.args.back();
+    }
+}
+
+TEST(ParseArguments, DurationsInEveryForm)
+{
+    struct Case {
+        std::string text;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"2", 2.0},           {"2s", 2.0},        {"500ms", 0.5},      {"2min", 120.0},  {"1.5MIN", 90.0},
+        {"1h", 3600.0},       {"0.25h", 900.0},   {"1:30", 90.0},      {"0:00.5", 0.5},  {"90:00", 5400.0},
+        {"1:02:03.5", 3723.5}, {"0:00:01.0004", 1.0},   // taken to 0.001 s, as the window's field
+        {"1:02:03.4567", 3723.457},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(Parsed({"440", "-d", c.text}).duration, c.seconds) << c.text;
+}
+
+TEST(ParseArguments, ChannelsDepthsDitherSweepsAndSampleCounts)
+{
+    const RenderRequest plain = Parsed({"440"});
+    EXPECT_EQ(plain.channels, 1);
+    EXPECT_EQ(plain.Encoding(), PcmEncoding::Signed16);
+    EXPECT_FALSE(plain.dither);
+    EXPECT_EQ(plain.sweepLaw, MixSweep::Law::Linear);
+    EXPECT_FALSE(plain.samples);
+    EXPECT_FALSE(plain.NeedsMix()) << "the window's sound";
+    EXPECT_FALSE(Parsed({"440", "-b", "8", "-d", "1h", "-r", "384000"}).NeedsMix()) << "still the window's engine";
+
+    struct Depth {
+        std::string text;
+        std::uint16_t bits;
+        PcmEncoding encoding;
+    };
+    const Depth depths[] = {{"8", 8, PcmEncoding::Unsigned8},
+                            {"16", 16, PcmEncoding::Signed16},
+                            {"24", 24, PcmEncoding::Signed24},
+                            {"32", 32, PcmEncoding::Signed32},
+                            {"f32", 32, PcmEncoding::Float32},
+                            {"F32", 32, PcmEncoding::Float32}};
+    for (const Depth& d : depths) {
+        const RenderRequest request = Parsed({"440", "-b", "f32", "-b", d.text});  // the last -b counts
+        EXPECT_EQ(request.bits, d.bits) << d.text;
+        EXPECT_EQ(request.Encoding(), d.encoding) << d.text;
+        EXPECT_EQ(request.NeedsMix(), d.bits > 16) << d.text;
+    }
+
+    const RenderRequest mix = Parsed({"--channels=8", "--dither", "--sweep", "log", "--samples", "48000",
+                                      "sweep:20-200", "-r", "96000"});
+    EXPECT_EQ(mix.channels, 8);
+    EXPECT_TRUE(mix.dither);
+    EXPECT_EQ(mix.sweepLaw, MixSweep::Law::Logarithmic);
+    EXPECT_EQ(mix.samples, std::optional<std::uint64_t>(48000));
+    EXPECT_EQ(mix.rate, 96000u);
+
+    // Each of these alone asks for more than the window's engine makes.
+    const Args needs[] = {{"saw:110"}, {"sweep:20-200"}, {"-c", "2", "440"}, {"-c", "2", "440@L"},
+                          {"-b", "24", "440"}, {"--dither", "440"}, {"--samples", "100", "440"}};
+    for (const Args& args : needs) EXPECT_TRUE(Parsed(args).NeedsMix()) << args.front();
+}
+
+TEST(ParseArguments, HarmonicsKeepTheFundamentalsPlaceAndCountOnlySines)
+{
+    const RenderRequest request = Parsed({"-c", "2", "100:0.5@0.5", "--harmonics", "3", "saw:50", "sweep:20-40"});
+    ASSERT_EQ(request.tones.size(), 5u);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(request.tones[k].kind, ToneKind::Sine);
+        EXPECT_DOUBLE_EQ(request.tones[k].frequency, 100.0 * (k + 1));
+        EXPECT_DOUBLE_EQ(request.tones[k].ratio, 0.5);
+        EXPECT_EQ(request.tones[k].placement, Placement::Pan);
+        EXPECT_EQ(request.tones[k].pan, 0.5);
+    }
+    EXPECT_EQ(request.tones[3].kind, ToneKind::Sawtooth);
+    EXPECT_EQ(request.tones[4].kind, ToneKind::Sweep);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""kalvo-render's signals beyond the window, read back by sox and Python and
+held against sums worked out here: a sawtooth with nothing but its harmonics
+above the quantization floor, sweeps against their closed-form phase, placed
+tones at the pan law's levels, and the same sound at every depth.
+
+    check_signals.py KALVO_RENDER
+"""
+import math
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+RENDER = sys.argv.pop(1)
+RATE = 48000
+
+
+def samples(path, bits="16", channels=1):
+    """Every channel's values as fractions of full scale (the largest integer, or 1 for floats),
+    read by sox as raw 64-bit floats: Python's wave takes neither floats nor extensible headers."""
+    raw = subprocess.run(["sox", path, "-t", "f64", "-"], capture_output=True, check=True).stdout
+    values = struct.unpack(f"<{len(raw) // 8}d", raw)
+    # sox reads an integer q of b bits as q / 2^(b-1); full scale is 2^(b-1) - 1.
+    scale = 1.0 if bits == "f32" else 2.0 ** (int(bits) - 1) / (2.0 ** (int(bits) - 1) - 1)
+    return [list(v * scale for v in values[c::channels]) for c in range(channels)]
+
+
+def goertzel(values, k):
+    coefficient = 2.0 * math.cos(2.0 * math.pi * k / len(values))
+    s1 = s2 = 0.0
+    for x in values:
+        s1, s2 = x + coefficient * s1 - s2, s1
+    return s1 * s1 + s2 * s2 - coefficient * s1 * s2
+
+
+class Signals(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def render(self, *args):
+        path = os.path.join(self.dir.name, f"{len(os.listdir(self.dir.name))}.wav")
+        done = subprocess.run([RENDER, "-r", str(RATE), "-q", "-o", path, *args], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return path
+
+    def test_a_sawtooth_has_its_harmonics_and_nothing_else(self):
+        # One second holds 110 whole periods: each harmonic is one bin of its DFT.
+        (saw,) = samples(self.render("saw:110", "-d", "1", "-a", "0.8"))
+        n = len(saw)
+        total = sum(x * x for x in saw)
+        powers = [2.0 * goertzel(saw, 110 * h) / n for h in range(1, (RATE // 2 - 1) // 110 + 1)]
+        for h in (2, 3, 10, 100, 218):
+            self.assertAlmostEqual(powers[h - 1] / powers[0], 1.0 / h ** 2, delta=1e-3 / h ** 2, msg=f"harmonic {h}")
+        off = 10.0 * math.log10(max(total - sum(powers), 1e-30) / powers[0])
+        self.assertLess(off, -85.0, "nothing but the harmonics above the floor of 16-bit samples")
+
+    def test_sweeps_follow_their_closed_form_phase(self):
+        seconds, f1, f2 = 2.0, 100.0, 3000.0
+        for law in ("lin", "log"):
+            with self.subTest(law=law):
+                (sweep,) = samples(self.render(f"sweep:{f1:g}-{f2:g}", "--sweep", law, "-d", str(seconds), "-a", "1"))
+                T = seconds
+
+                def phase(t):
+                    if law == "lin":
+                        return 2 * math.pi * (f1 * t + (f2 - f1) * t * t / (2 * T))
+                    k = math.log(f2 / f1)
+                    return 2 * math.pi * f1 * T / k * math.expm1(k * t / T)
+                exact = [math.sin(phase(i / RATE)) for i in range(len(sweep))]
+                scale = 32767.0 / 32768.0 / max(abs(v) for v in exact)
+                worst = max(abs(s - scale * e) for s, e in zip(sweep, exact))
+                self.assertLess(worst, 1.5 / 32768.0, "within a step of the exact sweep")
+
+    def test_placed_tones_take_the_pan_law(self):
+        for place, pan in (("@L", -1.0), ("@R", 1.0), ("@-0.5", -0.5), ("@0", 0.0), ("@0.25", 0.25)):
+            with self.subTest(place=place):
+                left, right = samples(self.render(f"440{place}", "-c", "2", "-b", "24", "-d", "0.5", "-a", "1"), "24", 2)
+                angle = (pan + 1.0) * math.pi / 4.0
+                peak = max(max(abs(v) for v in left), max(abs(v) for v in right))
+                self.assertAlmostEqual(max(abs(v) for v in left) / peak, math.cos(angle) / max(math.cos(angle), math.sin(angle)), delta=1e-5)
+                self.assertAlmostEqual(max(abs(v) for v in right) / peak, math.sin(angle) / max(math.cos(angle), math.sin(angle)), delta=1e-5)
+
+    def test_every_depth_holds_the_same_sound(self):
+        tones = ["440", "1234.5:0.7", "square:220:0.3"]
+        reference = None
+        for bits, step in (("8", 1 / 127), ("16", 1 / 32767), ("24", 1 / 8388607), ("32", 1 / 2147483647),
+                           ("f32", 1e-7)):
+            with self.subTest(bits=bits):
+                path = self.render(*tones, "-b", bits, "-d", "0.25", "-a", "0.8")
+                values = samples(path, bits)[0]
+                if reference is None:
+                    reference = samples(self.render(*tones, "-b", "f32", "-d", "0.25", "-a", "0.8"), "f32")[0]
+                self.assertEqual(len(values), len(reference))
+                # Truncation toward zero: each value at most a step nearer zero than the float's.
+                worst = max(abs(v - r) for v, r in zip(values, reference))
+                self.assertLessEqual(worst, step * 1.0001 + 1e-7)
+                self.assertAlmostEqual(max(abs(v) for v in values), 0.8, delta=step + 1e-6)
+
+    def test_dither_moves_each_value_by_at_most_a_step_and_no_more_on_average(self):
+        plain = samples(self.render("triangle:110", "-b", "8", "-d", "1", "-a", "0.5"), "8")[0]
+        dithered = samples(self.render("triangle:110", "-b", "8", "-d", "1", "-a", "0.5", "--dither"), "8")[0]
+        differences = [round((d - p) * 127) for d, p in zip(dithered, plain)]
+        self.assertTrue(all(-1 <= d <= 1 for d in differences))
+        self.assertGreater(sum(1 for d in differences if d != 0), len(differences) // 4, "dither changes values")
+        # Triangular noise of one step is centred: about as many steps up as down.
+        self.assertLess(abs(sum(differences)) / len(differences), 0.02)
+
+
+if __name__ == "__main__":
+    unittest.main()

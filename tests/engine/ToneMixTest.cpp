@@ -1,0 +1,374 @@
+// The command line's mix against sums and phases worked out here in 113-bit
+// arithmetic (quadmath on x86, long double where that is as wide): sines
+// placed by the pan law, band-limited waveforms, sweeps far into a minute,
+// and blocks that come out the same whatever thread computes them, in any order.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#if defined(KALVO_TEST_QUADMATH)
+#include <quadmath.h>
+#endif
+
+#include "SineKernels.h"
+#include "ToneMix.h"
+
+namespace {
+
+#if defined(KALVO_TEST_QUADMATH)
+using Wide = __float128;
+Wide WideSin(Wide x) { return sinq(x); }
+Wide WideCos(Wide x) { return cosq(x); }
+Wide WideExp(Wide x) { return expq(x); }
+Wide WideLog(Wide x) { return logq(x); }
+Wide WideFloor(Wide x) { return floorq(x); }
+const Wide kWidePi = 4 * atanq(1);
+constexpr bool kHaveWide = true;
+#else
+using Wide = long double;
+Wide WideSin(Wide x) { return sinl(x); }
+Wide WideCos(Wide x) { return cosl(x); }
+Wide WideExp(Wide x) { return expl(x); }
+Wide WideLog(Wide x) { return logl(x); }
+Wide WideFloor(Wide x) { return floorl(x); }
+const Wide kWidePi = 3.141592653589793238462643383279502884L;
+constexpr bool kHaveWide = LDBL_MANT_DIG >= 113;
+#endif
+
+constexpr std::size_t B = kKernelBlock;
+
+// sin(2 pi x cycles), only the fraction of the cycles taken.
+double SineOfCycles(Wide cycles) { return static_cast<double>(WideSin(2 * kWidePi * (cycles - WideFloor(cycles)))); }
+
+// sin(2 pi f n / fs): f x n is exact in 113 bits.
+double ExactSine(double frequency, std::uint64_t n, double rate)
+{
+    return SineOfCycles(static_cast<Wide>(frequency) * static_cast<Wide>(n) / static_cast<Wide>(rate));
+}
+
+// The first sample of the last block of a sound, whole or not.
+std::uint64_t LastBlock(std::uint64_t samples) { return (samples - 1) / B * B; }
+
+TEST(ToneMix, PanGainsAreEqualPowerAndSilentOnTheFarChannel)
+{
+    struct Case {
+        double pan, left, right;
+    };
+    // cos and sin of 0, pi / 8, pi / 4, 3 pi / 8, pi / 2.
+    const Case cases[] = {
+        {-1.0, 1.0, 0.0},
+        {-0.5, 0.92387953251128674, 0.38268343236508977},
+        {0.0, 0.70710678118654752, 0.70710678118654752},
+        {0.5, 0.38268343236508977, 0.92387953251128674},
+        {1.0, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pan " << c.pan);
+        const std::vector<double> gains = PanGains(c.pan);
+        ASSERT_EQ(gains.size(), 2u);
+        EXPECT_NEAR(gains[0], c.left, 2e-16);
+        EXPECT_NEAR(gains[1], c.right, 2e-16);
+        // The far channel of a tone at either end is silent, not merely quiet.
+        if (c.left == 0.0) {
+            EXPECT_EQ(gains[0], 0.0);
+        }
+        if (c.right == 0.0) {
+            EXPECT_EQ(gains[1], 0.0);
+        }
+    }
+    for (double pan = -1.0; pan <= 1.0; pan += 1.0 / 64) {
+        const std::vector<double> gains = PanGains(pan);
+        EXPECT_NEAR(gains[0] * gains[0] + gains[1] * gains[1], 1.0, 1e-15) << "pan " << pan;
+    }
+}
+
+TEST(ToneMix, SinesFollowTheExactSineOnEachChannelByThePanLaw)
+{
+    if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
+    struct Tone {
+        double frequency, level, pan;
+    };
+    const Tone tones[] = {
+        {440.0, 0.5, -1.0},  // the left channel only
+        {1234.5678901, 0.25, 0.3},
+        {23999.9, 0.125, 0.0},
+        {0.01, 0.75, 0.9},
+        {6000.0, -0.2, 1.0},  // the right channel only, inverted
+    };
+    constexpr std::uint32_t rate = 48000;
+    const std::uint64_t samples = 60ULL * rate;
+    ToneMix mix(rate, 2, samples);
+    double levels = 0.0;
+    for (const Tone& tone : tones) {
+        mix.Add(MixSine{tone.frequency, tone.level, PanGains(tone.pan)});
+        levels += std::fabs(tone.level);
+    }
+    const double tolerance = levels * RecurrenceErrorBound() + 1e-14;
+    std::vector<double> out(B * 2);
+    for (std::uint64_t first : {std::uint64_t{0}, std::uint64_t{B}, LastBlock(samples) - B}) {
+        mix.Block(first, out.data());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < B; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                Wide expected = 0;
+                for (const Tone& tone : tones) {
+                    // The pan law itself: cos and sin of (pan + 1) pi / 4.
+                    const Wide angle = (static_cast<Wide>(tone.pan) + 1) * kWidePi / 4;
+                    const Wide gain = c == 0 ? WideCos(angle) : WideSin(angle);
+                    expected += static_cast<Wide>(tone.level) * gain * ExactSine(tone.frequency, first + i, rate);
+                }
+                worst = std::max(worst, std::fabs(out[i * 2 + c] - static_cast<double>(expected)));
+            }
+        }
+        EXPECT_LE(worst, tolerance) << "block at " << first;
+    }
+
+    // A tone placed at one end leaves the other channel exactly silent.
+    ToneMix left(rate, 2, samples);
+    left.Add(MixSine{440.0, 1.0, PanGains(-1.0)});
+    left.Block(B, out.data());
+    double right = 0.0, loudest = 0.0;
+    for (std::size_t i = 0; i < B; ++i) {
+        loudest = std::max(loudest, std::fabs(out[i * 2]));
+        right = std::max(right, std::fabs(out[i * 2 + 1]));
+    }
+    EXPECT_GT(loudest, 0.99);
+    EXPECT_EQ(right, 0.0);
+}
+
+// The waveforms' Fourier coefficients by their textbook definitions.
+double Coefficient(Waveform waveform, int n)
+{
+    switch (waveform) {
+    case Waveform::Sawtooth:
+        return 1.0 / n;
+    case Waveform::Square:
+        return n % 2 == 1 ? 1.0 / n : 0.0;
+    case Waveform::Triangle:
+        return n % 2 == 0 ? 0.0 : std::pow(-1.0, (n - 1) / 2) / (static_cast<double>(n) * n);
+    }
+    return 0.0;
+}
+
+const char* Name(Waveform waveform)
+{
+    return waveform == Waveform::Sawtooth ? "sawtooth" : waveform == Waveform::Square ? "square" : "triangle";
+}
+
+TEST(ToneMix, BandLimitedWaveformsHaveEveryPartialBelowHalfTheRate)
+{
+    if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
+    struct Case {
+        Waveform waveform;
+        double frequency;
+        std::uint32_t rate;
+        std::size_t partials;
+    };
+    const Case cases[] = {
+        {Waveform::Sawtooth, 27.5, 48000, 872},  // 872 x 27.5 = 23980
+        {Waveform::Square, 27.5, 48000, 436},
+        {Waveform::Triangle, 27.5, 48000, 436},
+        {Waveform::Sawtooth, 1000.0, 48000, 23},  // the 24th harmonic is half the rate: left out
+        {Waveform::Square, 8000.0, 48000, 1},     // the 3rd likewise
+        {Waveform::Triangle, 110.0, 44100, 100},  // 199 x 110 = 21890
+    };
+    constexpr double level = 0.8;
+    std::vector<double> out(B);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << Name(c.waveform) << " at " << c.frequency << " Hz, " << c.rate << " Hz");
+        const double nyquist = c.rate / 2.0;
+        const std::vector<MixSine> partials = BandLimitedPartials(c.waveform, c.frequency, level, c.rate);
+        ASSERT_EQ(partials.size(), c.partials);
+        // The partials in order of harmonic number, each with its coefficient and sign.
+        std::size_t k = 0;
+        for (int n = 1; n * c.frequency < nyquist; ++n) {
+            if (Coefficient(c.waveform, n) == 0.0) continue;
+            ASSERT_LT(k, partials.size());
+            EXPECT_EQ(partials[k].frequency, n * c.frequency) << "harmonic " << n;
+            EXPECT_NEAR(partials[k].level, level * Coefficient(c.waveform, n), 1e-16) << "harmonic " << n;
+            ++k;
+        }
+        EXPECT_EQ(k, partials.size());
+        for (const MixSine& partial : partials) EXPECT_LT(partial.frequency, nyquist);
+
+        // The mix of them against the Fourier sum, early and late in a minute.
+        const std::uint64_t samples = 60ULL * c.rate;
+        ToneMix mix(c.rate, 1, samples);
+        double levels = 0.0;
+        for (const MixSine& partial : partials) {
+            mix.Add(partial);
+            levels += std::fabs(partial.level);
+        }
+        for (std::uint64_t first : {std::uint64_t{0}, LastBlock(samples) - B}) {
+            mix.Block(first, out.data());
+            double worst = 0.0;
+            for (std::size_t i = 0; i < B; i += 13) {
+                Wide expected = 0;
+                for (int n = 1; n * c.frequency < nyquist; ++n) {
+                    const double a = Coefficient(c.waveform, n);
+                    if (a != 0.0) expected += level * a * static_cast<Wide>(ExactSine(n * c.frequency, first + i, c.rate));
+                }
+                worst = std::max(worst, std::fabs(out[i] - static_cast<double>(expected)));
+            }
+            EXPECT_LE(worst, levels * RecurrenceErrorBound() + 1e-13) << "block at " << first;
+        }
+    }
+}
+
+TEST(ToneMix, WaveformsReachTheirSeriesValueAQuarterPeriodIn)
+{
+    // At a quarter of the period sin(n pi / 2) is 1, 0, -1, 0 ...: the sawtooth
+    // and the square give 1 - 1/3 + 1/5 ... = pi / 4, off by at most the first
+    // term left out (1 / 201 with harmonics up to 199 of 120 Hz at 48 kHz);
+    // the triangle's signs make every term count, pi² / 8 less a tail of
+    // 1/201² + 1/203² ... between 1/402 and 1/402 + 1/201².
+    const double pi = 3.14159265358979323846;
+    struct Case {
+        Waveform waveform;
+        double expected, within;
+    };
+    const Case cases[] = {
+        {Waveform::Sawtooth, pi / 4, 1.0 / 201},
+        {Waveform::Square, pi / 4, 1.0 / 201},
+        {Waveform::Triangle, pi * pi / 8 - 1.0 / 402 - 0.5 / (201.0 * 201.0), 0.5 / (201.0 * 201.0)},
+    };
+    std::vector<double> out(B);
+    for (const Case& c : cases) {
+        ToneMix mix(48000, 1, B);
+        for (const MixSine& partial : BandLimitedPartials(c.waveform, 120.0, 1.0, 48000)) mix.Add(partial);
+        mix.Block(0, out.data());
+        EXPECT_NEAR(out[100], c.expected, c.within) << Name(c.waveform);  // 400 samples a period
+    }
+}
+
+// The sweep's phase in cycles at sample n of samples, worked out here.
+Wide SweepCycles(const MixSweep& sweep, std::uint64_t n, std::uint64_t samples, std::uint32_t rate)
+{
+    const Wide f1 = sweep.from, f2 = sweep.to, t = static_cast<Wide>(n) / rate, T = static_cast<Wide>(samples) / rate;
+    if (sweep.law == MixSweep::Law::Linear || f1 == f2) return f1 * t + (f2 - f1) * t * t / (2 * T);
+    const Wide L = WideLog(f2 / f1);
+    return f1 * T / L * (WideExp(L * t / T) - 1);
+}
+
+TEST(ToneMix, SweepsFollowTheirClosedFormPhaseToTheEnd)
+{
+    if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
+    if (LDBL_MANT_DIG < 64) GTEST_SKIP() << "the sweep's phase needs a long double of 64 bits";
+    using Law = MixSweep::Law;
+    struct Case {
+        const char* what;
+        MixSweep sweep;
+        std::uint32_t rate;
+    };
+    const Case cases[] = {
+        {"linear up", {20.0, 20000.0, Law::Linear, 0.9, {}}, 48000},
+        {"logarithmic up", {20.0, 20000.0, Law::Logarithmic, 0.9, {}}, 48000},
+        {"linear down", {18000.0, 50.0, Law::Linear, 0.5, {}}, 44100},
+        {"logarithmic down", {23000.0, 30.0, Law::Logarithmic, 1.0, {}}, 48000},
+        {"logarithmic with equal ends: a steady tone", {440.0, 440.0, Law::Logarithmic, 1.0, {}}, 48000},
+        {"linear from 0 to half the rate", {0.0, 24000.0, Law::Linear, 1.0, {}}, 48000},
+    };
+    std::vector<double> out(B);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A minute and a part of a block, so the last block ends early.
+        const std::uint64_t samples = 60ULL * c.rate + 1000;
+        ToneMix mix(c.rate, 1, samples);
+        mix.Add(c.sweep);
+        // The error bound ToneMix.h states, in radians, and the last bits of the sine.
+        const double top = std::max(c.sweep.from, c.sweep.to);
+        const double k = c.sweep.law == Law::Linear ? 10.0 : 10.0 + 2.0 * std::fabs(std::log(c.sweep.to / c.sweep.from));
+        const double tolerance = 2.0 * M_PI * k * 0x1p-64 * top * samples / c.rate + 4e-16;
+        for (std::uint64_t first : {std::uint64_t{0}, samples / 2 / B * B, LastBlock(samples) - B, LastBlock(samples)}) {
+            mix.Block(first, out.data());
+            double worst = 0.0;
+            for (std::size_t i = 0; i < B; ++i) {
+                const std::uint64_t n = first + i;
+                const double expected = n < samples ? c.sweep.level * SineOfCycles(SweepCycles(c.sweep, n, samples, c.rate)) : 0.0;
+                if (n >= samples) {
+                    EXPECT_EQ(out[i], 0.0) << "past the end, sample " << n;
+                }
+                worst = std::max(worst, std::fabs(out[i] - expected));
+            }
+            EXPECT_LE(worst, tolerance) << "block at " << first;
+        }
+    }
+}
+
+// Sines, a waveform and a sweep over two channels.
+ToneMix SomeMix(std::uint64_t samples)
+{
+    ToneMix mix(48000, 2, samples);
+    for (const MixSine& partial : BandLimitedPartials(Waveform::Sawtooth, 110.0, 0.5, 48000, PanGains(-0.4))) {
+        mix.Add(partial);
+    }
+    mix.Add(MixSine{3000.0, 0.3, PanGains(-1.0)});
+    mix.Add(MixSweep{50.0, 15000.0, MixSweep::Law::Logarithmic, 0.4, PanGains(0.6)});
+    return mix;
+}
+
+TEST(ToneMix, BlocksAreTheSameWhateverThreadComputesThemInWhateverOrder)
+{
+    constexpr std::size_t kBlocks = 21;
+    const std::uint64_t samples = (kBlocks - 1) * B + 1000;
+    std::vector<double> inOrder(kBlocks * B * 2);
+    {
+        const ToneMix mix = SomeMix(samples);
+        for (std::size_t b = 0; b < kBlocks; ++b) mix.Block(b * B, inOrder.data() + b * B * 2);
+    }
+    // Three threads start on a fresh mix together (one of them makes its
+    // plans), each taking every third block from the end backwards.
+    std::vector<double> threaded(kBlocks * B * 2, -1.0);
+    {
+        const ToneMix mix = SomeMix(samples);
+        constexpr std::size_t kThreads = 3;
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (std::size_t b = kBlocks - 1 - t; b < kBlocks; b -= kThreads) {
+                    mix.Block(b * B, threaded.data() + b * B * 2);
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
+    EXPECT_EQ(std::memcmp(inOrder.data(), threaded.data(), inOrder.size() * sizeof(double)), 0);
+
+    // A sine added after the first block is heard in the next.
+    ToneMix later = SomeMix(samples);
+    std::vector<double> out(B * 2);
+    later.Block(B, out.data());
+    EXPECT_EQ(std::memcmp(out.data(), inOrder.data() + B * 2, out.size() * sizeof(double)), 0);
+    later.Add(MixSine{5000.0, 0.1, {}});
+    ToneMix withIt = SomeMix(samples);
+    withIt.Add(MixSine{5000.0, 0.1, {}});
+    std::vector<double> expected(B * 2);
+    later.Block(B, out.data());
+    withIt.Block(B, expected.data());
+    EXPECT_EQ(std::memcmp(out.data(), expected.data(), out.size() * sizeof(double)), 0);
+}
+
+TEST(ToneMix, RefusesWhatItCannotSound)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"no channel", [] { ToneMix(48000, 0, 100); }},
+        {"more than 2^32 samples", [] { ToneMix(48000, 1, ToneMix::kMaxSamples + 1); }},
+        {"gains for another channel count", [] { ToneMix(48000, 2, 100).Add(MixSine{440.0, 1.0, {1.0}}); }},
+        {"a sine at half the rate", [] { ToneMix(48000, 1, 100).Add(MixSine{24000.0, 1.0, {}}); }},
+        {"a sine at 0 Hz", [] { ToneMix(48000, 1, 100).Add(MixSine{0.0, 1.0, {}}); }},
+        {"a sweep above half the rate",
+         [] { ToneMix(48000, 1, 100).Add(MixSweep{100.0, 24001.0, MixSweep::Law::Linear, 1.0, {}}); }},
+        {"a logarithmic sweep from 0 Hz",
+         [] { ToneMix(48000, 1, 100).Add(MixSweep{0.0, 1000.0, MixSweep::Law::Logarithmic, 1.0, {}}); }},
+        {"a waveform at 0 Hz", [] { BandLimitedPartials(Waveform::Square, 0.0, 1.0, 48000); }},
+    };
+    for (const auto& [what, make] : cases) EXPECT_THROW(make(), std::invalid_argument) << what;
+    EXPECT_TRUE(BandLimitedPartials(Waveform::Sawtooth, 24000.0, 1.0, 48000).empty());
+}
+
+}  // namespace
