@@ -317,7 +317,8 @@ class BashCompletion(unittest.TestCase):
         for typed, expected in [
             ("kalvo-render --rate=44\t", "kalvo-render --rate=44100 "),
             ("kalvo-render 440:-6\t", "kalvo-render 440:-6dB "),
-            ("kalvo-render -d 500m\t", "kalvo-render -d 500ms "),
+            ("kalvo-render -d 500ms\t", "kalvo-render -d 500ms "),
+            ("kalvo-render -d 2mi\t", "kalvo-render -d 2min "),
             ("kalvo-render C#\t\t", "C#8"),  # nine notes: a second tab lists them
         ]:
             with self.subTest(typed):
