@@ -37,6 +37,12 @@ RAMP = RATE // 100  # 10 ms
 RAMP_ALLOWANCE = 2 * 32768 // RAMP + 2
 
 
+def wait_for_more(recording, seconds, what, deadline=30):
+    """Waits until the sink has played seconds more than it had (the recording's clock, not ours)."""
+    have = recording.size()
+    recording.wait(lambda d: len(d) >= have + 2 * int(seconds * RATE), deadline, what)
+
+
 def samples_of(data):
     return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
 
@@ -114,9 +120,9 @@ class LivePlayback(PulseTestCase):
             live = Live(self.pulse)
             first, settled, _ = live.send("start", rows=["440"])
             self.assertEqual(settled, first, "the sound starts at the file's level")
-            recording.wait(lambda d: len(d) > 2 * RATE, 30, "a second of sound")
+            wait_for_more(recording, 1.0, "a second of sound")
             changed, settled, handed = live.send("change", rows=["550"])
-            recording.wait(lambda d: len(d) > 4 * RATE, 30, "another second")
+            wait_for_more(recording, 1.0, "another second")
             live.stop()
         heard = samples_of(recording.data)
         start = self.sound_start(heard, before)
@@ -162,10 +168,10 @@ class LivePlayback(PulseTestCase):
         with self.pulse.recorder(BUSY_RECORD_LATENCY_MS) as recording:
             live = Live(self.pulse)
             live.send("start", rows=tones)
-            for k, state in enumerate(states[1:], start=2):
-                recording.wait(lambda d, k=k: len(d) > k * RATE // 2 * 2, 30, f"{k / 4} s of sound")
+            for state in states[1:]:
+                wait_for_more(recording, 0.5, "half a second of sound")
                 live.send("change", **state)
-            recording.wait(lambda d: len(d) > (len(states) + 1) * RATE // 2 * 2, 30, "the last state")
+            wait_for_more(recording, 0.5, "half a second of the last state")
             live.stop()
         heard = samples_of(recording.data)
         start = self.sound_start(heard, first_file)
@@ -191,13 +197,15 @@ class LivePlayback(PulseTestCase):
         file = self.render(tones, duration=seconds + 10)
         with self.pulse.recorder(BUSY_RECORD_LATENCY_MS) as recording:
             live = Live(self.pulse)
+            # The load comes once the sound flows, and stays for the 30 s.
+            live.send("start", rows=tones, duration=seconds + 10)
+            wait_for_more(recording, 0.5, "the sound flowing")
             with BusyCores(seconds + 15):
-                live.send("start", rows=tones, duration=seconds + 10)
-                recording.wait(lambda d: len(d) > 2 * RATE * (seconds + 1), seconds + 60, f"{seconds} s of sound")
+                wait_for_more(recording, seconds + 1, f"{seconds} s of sound under load", seconds + 60)
             live.stop()
         heard = samples_of(recording.data)
         start = self.sound_start(heard, file)
-        count = seconds * RATE
+        count = (seconds + 1) * RATE  # from the start: half a second before the load, then 30 s under it
         got = heard[start:start + count]
         for i, (a, b) in enumerate(zip(got, file)):
             if a != b:
