@@ -26,9 +26,9 @@ public:
     /// The device's buffer: an edit waits for the next one to be asked for.
     static constexpr double kDeviceBufferSeconds = 0.010;
     /// What the sound server is asked to hold ahead of the speaker: what a
-    /// late audio thread has in hand before a gap, and most of the time from
-    /// an edit to its sound (measured on PulseAudio: 18 to 31 ms from the
-    /// edit, up to 37 ms with every core busy; see bench/live_latency.py).
+    /// late audio thread has in hand before a gap (20 ms beyond a buffer),
+    /// and most of the time from an edit to its sound (on PulseAudio, 26 to
+    /// 32 ms from the edit in the tests' runs; bench/live_latency.py measures it).
     static constexpr double kServerTargetSeconds = 0.030;
     /// How long a new tone waits for its peak before it is heard at a level
     /// that cannot clip (the sum of its ratios), the level then ramping to
