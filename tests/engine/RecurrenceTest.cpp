@@ -12,28 +12,11 @@
 #include <string>
 #include <vector>
 
-#if defined(KALVO_TEST_QUADMATH)
-#include <quadmath.h>
-#endif
-
 #include "ParallelRender.h"
 #include "SineKernels.h"
+#include "WideMath.h"
 
 namespace {
-
-#if defined(KALVO_TEST_QUADMATH)
-using Wide = __float128;
-Wide WideSin(Wide x) { return sinq(x); }
-Wide WideFmod(Wide x, Wide y) { return fmodq(x, y); }
-const Wide kWidePi = 4 * atanq(1);
-constexpr bool kHaveWide = true;
-#else
-using Wide = long double;
-Wide WideSin(Wide x) { return sinl(x); }
-Wide WideFmod(Wide x, Wide y) { return fmodl(x, y); }
-const Wide kWidePi = 3.141592653589793238462643383279502884L;
-constexpr bool kHaveWide = LDBL_MANT_DIG >= 113;
-#endif
 
 // sin(2 pi f n / fs) with f x n held exactly (53 + 32 bits fit in 113).
 double ExactSine(double frequency, std::uint64_t n, double sampleRate)

@@ -11,34 +11,11 @@
 #include <thread>
 #include <vector>
 
-#if defined(KALVO_TEST_QUADMATH)
-#include <quadmath.h>
-#endif
-
 #include "SineKernels.h"
 #include "ToneMix.h"
+#include "WideMath.h"
 
 namespace {
-
-#if defined(KALVO_TEST_QUADMATH)
-using Wide = __float128;
-Wide WideSin(Wide x) { return sinq(x); }
-Wide WideCos(Wide x) { return cosq(x); }
-Wide WideExp(Wide x) { return expq(x); }
-Wide WideLog(Wide x) { return logq(x); }
-Wide WideFloor(Wide x) { return floorq(x); }
-const Wide kWidePi = 4 * atanq(1);
-constexpr bool kHaveWide = true;
-#else
-using Wide = long double;
-Wide WideSin(Wide x) { return sinl(x); }
-Wide WideCos(Wide x) { return cosl(x); }
-Wide WideExp(Wide x) { return expl(x); }
-Wide WideLog(Wide x) { return logl(x); }
-Wide WideFloor(Wide x) { return floorl(x); }
-const Wide kWidePi = 3.141592653589793238462643383279502884L;
-constexpr bool kHaveWide = LDBL_MANT_DIG >= 113;
-#endif
 
 constexpr std::size_t B = kKernelBlock;
 
