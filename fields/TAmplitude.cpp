@@ -90,6 +90,20 @@ void TAmplitude::SetValue(double v)
     Display();
 }
 
+BarScale TAmplitude::BarReading() const
+{
+    switch (UnitBox != nullptr ? UnitBox->currentIndex() : -1) {
+    case kUnitRatio:
+        return {0.0, 0.01, QString(), 2};
+    case kUnitPercent:
+        return {0.0, 1.0, QStringLiteral("%"), 0};
+    case kUnitDecibel:
+        return {kFloorDecibel, kDecibelPerBarStep, QStringLiteral("dB"), 0};
+    default:
+        return {};  // no unit: the bar is not moved, its position is all it says
+    }
+}
+
 void TAmplitude::MoveBar(int position)
 {
     BarArmed = 0;

@@ -171,6 +171,8 @@ RadioGroup::RadioGroup(QWidget* parent, const QRect& geometry, const QString& ca
     : QGroupBox(caption, parent), buttons_(new QButtonGroup(this))
 {
     setGeometry(geometry);
+    // Qt would name the group after the group box around it.
+    setAccessibleName(caption);
     buttons_->setExclusive(true);
     const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
     const int columnWidth = (geometry.width() - kItemInset) / columns;

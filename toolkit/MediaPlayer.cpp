@@ -21,11 +21,14 @@ MediaPlayer::MediaPlayer(QWidget* parent, const QRect& geometry)
     setGeometry(geometry);
     const QStyle::StandardPixmap icons[] = {QStyle::SP_MediaPlay, QStyle::SP_MediaPause, QStyle::SP_MediaStop};
     const char* names[] = {"play", "pause", "stop"};
+    // The buttons show only icons; a screen reader says these.
+    const char* spoken[] = {"再生", "一時停止", "停止"};
     const int width = geometry.width() / 3;
     for (int i = 0; i < 3; ++i) {
         auto* button = new QToolButton(this);
         button->setObjectName(names[i]);
         button->setIcon(style()->standardIcon(icons[i]));
+        button->setAccessibleName(QString::fromUtf8(spoken[i]));
         button->setFocusPolicy(Qt::StrongFocus);
         button->setGeometry(i * width, 0, i == 2 ? geometry.width() - 2 * width : width, geometry.height());
         buttons_[i] = button;

@@ -25,6 +25,7 @@ if [ "${1:-}" = "--tests" ]; then
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
     pulseaudio pulseaudio-utils              # a private sound server whose sink is recorded (parec) while we play
     dbus-daemon                              # a private session bus, as a desktop session has (dbus-run-session)
+    at-spi2-core python3-pyatspi             # the accessibility bus, and a screen reader's view of the window
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo
     shared-mime-info libxml2-utils           # the settings files' type: its database built (update-mime-database), its XML checked (xmllint)
     groff-base                               # the manual pages formatted as man shows them

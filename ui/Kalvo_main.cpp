@@ -102,6 +102,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<Backgr
     PlaceWindow(this, MenuBar1->sizeHint().height());
 
     BindAllRows();
+    NameForScreenReaders();
     SelectDefaults();
     // In the free corner below the player; made last and never focused, so
     // the tab order stays as it is.

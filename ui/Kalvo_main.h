@@ -292,6 +292,8 @@ private:
     void BuildAmplitudeColumn();
     void BuildCommands();
     void BuildMenuBar();
+    /// Names every control for screen readers by its row and role; after the rows are bound.
+    void NameForScreenReaders();
     void ShowHelp();
     /// Takes the typing of the focused edit, as leaving it would.
     void TakeFocusedEdit();

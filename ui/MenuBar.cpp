@@ -221,6 +221,7 @@ void TForm1::ShowHelp()
         helpWindow_->setObjectName("HelpWindow");
         helpWindow_->setWindowTitle("使い方");
         auto* text = new QTextBrowser(helpWindow_);
+        text->setAccessibleName("使い方");
         text->setHtml(QString::fromUtf8(kHelpText));
         auto* layout = new QVBoxLayout(helpWindow_);
         layout->addWidget(text);

@@ -132,6 +132,20 @@ QString SpanText(double seconds)
     return Number(ms, ms >= 10.0 ? 1 : ms >= 1.0 ? 2 : 3) + " ms";
 }
 
+QString ToneDescription(const ToneSnapshot& tone, const Waveform& wave)
+{
+    if (tone.rows.empty()) return "鳴っている信号がありません";
+    const auto lowest = std::min_element(tone.rows.begin(), tone.rows.end(),
+                                         [](const auto& a, const auto& b) { return a.frequency < b.frequency; });
+    QString text = QString("%1 分の波形。最も低い音は信号 %2 の %3 Hz。鳴っている信号は %4 個")
+                       .arg(SpanText(wave.Seconds()))
+                       .arg(lowest->row)
+                       .arg(QString::number(lowest->frequency, 'g', 10))
+                       .arg(tone.rows.size());
+    if (wave.refused) text += "。fs/2 以上の信号があります";
+    return text;
+}
+
 void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours,
                    const std::optional<QRectF>& asked)
 {

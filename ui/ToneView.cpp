@@ -35,6 +35,7 @@ ToneView::ToneView(TForm1* form, const QRect& geometry)
       worker_(this,
               [this](std::shared_ptr<const ToneResult> result) {
                   shown_ = std::move(result);
+                  setAccessibleDescription(ToneDescription(shown_->tone, shown_->wave));
                   update();
               }),
       watcher_(this, [this] { Follow(); })
@@ -43,6 +44,8 @@ ToneView::ToneView(TForm1* form, const QRect& geometry)
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);  // it fills itself with its paper
     setToolTip("クリックで波形とスペクトルを切り替え、ダブルクリックで大きく表示");
+    SetMode(mode_);  // its name says which picture it shows
+    setAccessibleDescription(ToneDescription(shown_->tone, shown_->wave));
     // Made last of the window's widgets: every control is there to be watched.
     watcher_.Watch(form);
     watcher_.Notify();  // the rows as they start
@@ -51,6 +54,7 @@ ToneView::ToneView(TForm1* form, const QRect& geometry)
 void ToneView::SetMode(Mode mode)
 {
     mode_ = mode;
+    setAccessibleName(mode_ == Mode::Waveform ? "波形" : "スペクトル");
     update();
 }
 
@@ -177,6 +181,7 @@ void ToneWindow::Zoom(double factor)
 void ToneWindow::Show(std::shared_ptr<const ToneResult> result)
 {
     shown_ = std::move(result);
+    setAccessibleDescription(ToneDescription(shown_->tone, shown_->wave));
     update();
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "SpokenControls.h"
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -32,6 +34,9 @@ public:
     /// The ratio the shown text gives when it is read again, as collecting
     /// the settings reads it; negative when empty. Changes nothing.
     double ShownValue() const;
+    /// What the bar's positions stand for in the chosen unit (a ratio,
+    /// percent or decibels), for a screen reader to say.
+    BarScale BarReading() const;
 
     // The row's controls, bound by the window; the field owns none of them.
     QLineEdit* Edit = nullptr;

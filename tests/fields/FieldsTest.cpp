@@ -3,6 +3,7 @@
 // boxes (recorded through the seam).
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -15,6 +16,7 @@
 
 #include "Controls.h"
 #include "MessageBox.h"
+#include "SpokenControls.h"
 #include "TAmplitude.h"
 #include "TFrequency.h"
 
@@ -304,6 +306,47 @@ TEST_F(AmplitudeField, UserMovesOfTheBarSetTheValue)
         EXPECT_NEAR(field.GetValue(), c.value, 1e-15) << c.position;
         EXPECT_EQ(field.Edit->text(), c.shown) << c.position;
     }
+}
+
+// A screen reader hears the bar as the figure the edit shows, in its unit,
+// and the unit list by its purpose with its unit as the value.
+TEST_F(AmplitudeField, TheBarReadsAsTheRowShowsIt)
+{
+    SetSpokenScale(field.Bar, [this] { return field.BarReading(); });
+    SetSpokenName(field.UnitBox, "振幅の単位");
+    struct Case {
+        int unit;
+        int position;
+        const char* spoken;
+        double lowest, highest, step;
+    };
+    const Case cases[] = {
+        {0, 37, "0.37", 0.0, 1.0, 0.01},
+        {1, 37, "37 %", 0.0, 100.0, 1.0},
+        {2, 90, "-30 dB", -300.0, 0.0, 3.0},
+        {2, 0, "-300 dB", -300.0, 0.0, 3.0},
+        {2, 100, "0 dB", -300.0, 0.0, 3.0},
+    };
+    for (const Case& c : cases) {
+        SwitchUnit(c.unit);
+        const bool fromBelow = c.position > 0;
+        field.Bar->setValue(fromBelow ? c.position - 1 : c.position + 1);
+        UserMovesBar(fromBelow ? Qt::Key_Right : Qt::Key_Left);
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(field.Bar);
+        ASSERT_NE(bar->valueInterface(), nullptr);
+        EXPECT_EQ(bar->text(QAccessible::Value), c.spoken);
+        EXPECT_DOUBLE_EQ(bar->valueInterface()->currentValue().toDouble(), field.Edit->text().toDouble()) << c.spoken;
+        EXPECT_DOUBLE_EQ(bar->valueInterface()->minimumValue().toDouble(), c.lowest);
+        EXPECT_DOUBLE_EQ(bar->valueInterface()->maximumValue().toDouble(), c.highest);
+        EXPECT_DOUBLE_EQ(bar->valueInterface()->minimumStepSize().toDouble(), c.step);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(field.UnitBox);
+        EXPECT_EQ(list->text(QAccessible::Name), "振幅の単位");
+        EXPECT_EQ(list->text(QAccessible::Value), field.UnitBox->currentText());
+    }
+    // A figure set by the reader moves the bar to the nearest step, and the row follows.
+    QAccessible::queryAccessibleInterface(field.Bar)->valueInterface()->setCurrentValue(-31.0);
+    EXPECT_EQ(field.Bar->value(), 90);
+    EXPECT_EQ(field.Edit->text(), "-30.000");
 }
 
 TEST_F(AmplitudeField, ProgramMovesNeverChangeTheValueButTheNextUserMoveDoes)
