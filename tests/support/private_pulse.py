@@ -131,10 +131,19 @@ class PrivatePulse:
             f.write(f"load-module module-native-protocol-unix socket={self.socket} auth-anonymous=1\n")
             f.write(f"load-module {sink}\n")
             f.write(f"set-default-sink {SINK}\n")
+        # The daemon's settings are the defaults (real-time scheduling and a
+        # high priority where it may have them), less two watchdogs that kill
+        # it without a word, leaving its socket behind: the limit on real-time
+        # CPU time without a pause (200 ms, which a virtual machine's stolen
+        # time can be charged against) and the CPU load limiter.
+        daemon_conf = os.path.join(self.folder, "daemon.conf")
+        with open(daemon_conf, "w") as f:
+            f.write("rlimit-rttime = -1\nno-cpu-limit = yes\n")
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disallow-exit", "--log-target=stderr", "--log-level=info"],
-            env=self._own_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+             "--disallow-exit", "--log-target=stderr", "--log-level=info", "--log-time=yes"],
+            env=dict(self._own_env(), PULSE_CONFIG=daemon_conf), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             start_new_session=True, preexec_fn=_end_with_us)
         # The server says when it has started (at the info level); its lines go
         # on into the log file for whoever has to find out what went wrong.
@@ -167,6 +176,7 @@ class PrivatePulse:
                 self.process.wait()
         if self.process is not None:
             self.log_thread.join(10)
+            self.process.stderr.close()
         self.process = None
         shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -179,6 +189,13 @@ class PrivatePulse:
     def server_log(self):
         with open(self.log, errors="replace") as f:
             return f.read()
+
+    def state(self):
+        """Whether the server still runs; if not, how it ended and the end of its log."""
+        if self.process is None or self.process.poll() is None:
+            return "the server is running"
+        tail = "".join(self.server_log().splitlines(keepends=True)[-40:])
+        return f"the server has ended ({self.process.returncode}); the end of its log:\n{tail}"
 
     def client_env(self, **extra):
         """The environment of a client of this server; SDL is told to use it."""
@@ -229,13 +246,19 @@ class Recorder:
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
         # Recording has begun once the first piece of the sink's silence has come.
-        self.wait_for_bytes(1)
+        try:
+            self.wait_for_bytes(1)
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
         return self
 
     def __exit__(self, *exc):
         self.process.terminate()
         self.process.wait(10)
         self.thread.join(10)
+        self.process.stdout.close()
+        self.process.stderr.close()
 
     def _read(self):
         fd = self.process.stdout.fileno()
@@ -264,7 +287,7 @@ class Recorder:
                 raise TimeoutError(f"gave up after {seconds} s waiting for {what}")
             if not condition(b"".join(piece for _, piece in self.pieces)):
                 raise RuntimeError(f"parec ended before {what}: " +
-                                   self.process.stderr.read().decode(errors="replace"))
+                                   self.process.stderr.read().decode(errors="replace") + self.pulse.state())
 
     def wait_for_bytes(self, count, seconds=30):
         self.wait(lambda data: len(data) >= count, seconds, f"{count} bytes from the sink's monitor")
