@@ -209,7 +209,6 @@ TEST(LiveSynth, RowsAboveTheNewHalfRateFadeOut)
     const LiveTone low = ToneOf(8000, 16, 1.0, {{440.0, 1.0}, {5000.0, 1.0}});
     synth.Apply(low);
     live = Join(live, Play(synth, 24000));
-    const LiveTone alone = ToneOf(48000, 16, 1.0, {{440.0, 1.0}});
     EXPECT_LE(LargestStep(live), LargestStep(FileSamples(ToneOf(48000, 16, 1.0, {{440.0, 1.0}, {5000.0, 1.0}}))));
     // What is left is 440 Hz alone, at the level of the 8 kHz file (which has only it).
     const std::vector<int> file = FileSamples(low);
