@@ -94,11 +94,11 @@ BarScale TAmplitude::BarReading() const
 {
     switch (UnitBox != nullptr ? UnitBox->currentIndex() : -1) {
     case kUnitRatio:
-        return {0.0, 0.01, QString(), 2};
+        return {0.0, 0.01, QString(), 2, QStringLiteral("なし")};
     case kUnitPercent:
-        return {0.0, 1.0, QStringLiteral("%"), 0};
+        return {0.0, 1.0, QStringLiteral("%"), 0, QStringLiteral("%")};
     case kUnitDecibel:
-        return {kFloorDecibel, kDecibelPerBarStep, QStringLiteral("dB"), 0};
+        return {kFloorDecibel, kDecibelPerBarStep, QStringLiteral("dB"), 0, QStringLiteral("dB")};
     default:
         return {};  // no unit: the bar is not moved, its position is all it says
     }

@@ -52,6 +52,12 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Value) return Scale().Text(Bar()->value());
+        // AT-SPI carries a value as a bare number: the description says its
+        // unit, as the row's list shows it at the time.
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            const QString unit = Scale().unitName;
+            if (!unit.isEmpty()) return "単位 " + unit;
+        }
         return QAccessibleWidget::text(kind);
     }
 

@@ -318,14 +318,15 @@ TEST_F(AmplitudeField, TheBarReadsAsTheRowShowsIt)
         int unit;
         int position;
         const char* spoken;
+        const char* described;
         double lowest, highest, step;
     };
     const Case cases[] = {
-        {0, 37, "0.37", 0.0, 1.0, 0.01},
-        {1, 37, "37 %", 0.0, 100.0, 1.0},
-        {2, 90, "-30 dB", -300.0, 0.0, 3.0},
-        {2, 0, "-300 dB", -300.0, 0.0, 3.0},
-        {2, 100, "0 dB", -300.0, 0.0, 3.0},
+        {0, 37, "0.37", "単位 なし", 0.0, 1.0, 0.01},
+        {1, 37, "37 %", "単位 %", 0.0, 100.0, 1.0},
+        {2, 90, "-30 dB", "単位 dB", -300.0, 0.0, 3.0},
+        {2, 0, "-300 dB", "単位 dB", -300.0, 0.0, 3.0},
+        {2, 100, "0 dB", "単位 dB", -300.0, 0.0, 3.0},
     };
     for (const Case& c : cases) {
         SwitchUnit(c.unit);
@@ -335,6 +336,7 @@ TEST_F(AmplitudeField, TheBarReadsAsTheRowShowsIt)
         QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(field.Bar);
         ASSERT_NE(bar->valueInterface(), nullptr);
         EXPECT_EQ(bar->text(QAccessible::Value), c.spoken);
+        EXPECT_EQ(bar->text(QAccessible::Description), c.described);
         EXPECT_DOUBLE_EQ(bar->valueInterface()->currentValue().toDouble(), field.Edit->text().toDouble()) << c.spoken;
         EXPECT_DOUBLE_EQ(bar->valueInterface()->minimumValue().toDouble(), c.lowest);
         EXPECT_DOUBLE_EQ(bar->valueInterface()->maximumValue().toDouble(), c.highest);

@@ -9,7 +9,8 @@ bus), starts the real program on a virtual screen, and walks its tree.
 - Rows 1 and 20, the output settings, the scale panel's tone and the player:
   each name stands on the control at its place in the layout.
 - What is typed reads back as the edit shows it; a bar reads the figure its
-  row shows, in the row's unit, and announces each step; a list reads its
+  row shows, in the row's unit (which its description names), and announces
+  each step; a list reads its
   selected item; the tone view says what it shows.
 
     xvfb-run -a dbus-run-session -- python3 screen_reader.py PATH_TO_KALVO
@@ -242,6 +243,7 @@ class ScreenReader(unittest.TestCase):
         desktop.key("Left")  # one step below full scale
         wait_for(lambda: self.text_of(amplitude) == "0.9900000", 15, "the bar's step in the edit")
         value = bar.queryValue()
+        self.assertEqual(bar.description, "単位 なし", "the number's unit")
         self.assertEqual((value.minimumValue, value.maximumValue, value.minimumIncrement), (0.0, 1.0, 0.01))
         self.assertAlmostEqual(value.currentValue, 0.99)
         wait_pumping(lambda: any(name == bar.name and abs(v - 0.99) < 1e-9 for name, v in self.values), 15,
@@ -254,6 +256,7 @@ class ScreenReader(unittest.TestCase):
         desktop.key("Left")
         wait_for(lambda: self.text_of(amplitude) == "-6.000", 15, "the bar's step in decibels in the edit")
         value = bar.queryValue()
+        self.assertEqual(bar.description, "単位 dB")
         self.assertEqual((value.minimumValue, value.maximumValue, value.minimumIncrement), (-300.0, 0.0, 3.0))
         self.assertEqual(value.currentValue, -6.0)
         wait_pumping(lambda: any(name == bar.name and v == -6.0 for name, v in self.values), 15,

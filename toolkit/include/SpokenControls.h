@@ -4,7 +4,8 @@
 // the figure the row shows, in the row's unit: a ratio, percent or decibels.
 // The bar's accessible value is that figure, so that a reader says "-150 dB"
 // where the edit beside it says "-150.000", and each step is announced as the
-// figure's change.
+// figure's change. AT-SPI carries only the number; the bar's description
+// names the unit.
 //
 // A list's accessible name, left to Qt on Linux, is its selected item, with
 // the caption of its group box as its label: twenty lists read "単位 [Hz]".
@@ -26,6 +27,8 @@ struct BarScale {
     QString unit;
     /// Digits after the point in the spoken figure.
     int decimals = 0;
+    /// The unit as its list names it ("なし", "%", "dB"), for the bar's description.
+    QString unitName;
 
     double At(int position) const { return offset + position * perStep; }
     /// The figure with its unit, as a screen reader says it: "0.50", "50 %", "-150 dB".
