@@ -83,10 +83,11 @@ inline constexpr double kSpectrumRange = 60.0;   ///< dB from the top to the bot
 std::vector<SpectrumLine> SpectrumOf(const ToneSnapshot& tone, const QRectF& plot);
 
 /// "13.6 ms", "2.00 ms", "0.083 ms": a span's length for a corner.
+QString SpanText(double seconds);
+
 /// What the picture shows, in words for a screen reader: the span of the
 /// waveform, the lowest tone and how many sound.
 QString ToneDescription(const ToneSnapshot& tone, const Waveform& wave);
-QString SpanText(double seconds);
 
 /// Draws the waveform into plot, with or without axes: a line through the
 /// samples while there are at most two to a pixel column (and the samples as
