@@ -11,6 +11,10 @@ sink; the live sound is driven by live_edits (tone lines on its input).
   own largest, no silence inside the sound.
 - 30 s under a busy loop on every core: the file's samples, every one, in order.
 
+A failure that a stall of the machine itself explains (its host took the cores
+away for longer than the sound held ahead) runs the test again; see
+MachineStalls.
+
     check_live_playback.py LIVE_EDITS KALVO_RENDER
 """
 import math
@@ -22,7 +26,7 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase  # noqa: E402
+from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase, again_if_the_machine_stalled  # noqa: E402
 
 LIVE, RENDER = sys.argv.pop(1), sys.argv.pop(1)
 # How often parec is handed what the sink played: short, so that the arrival
@@ -45,6 +49,14 @@ def wait_for_more(recording, seconds, what, deadline=30):
 
 def samples_of(data):
     return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
+
+
+def first_difference(a, b):
+    """The first index at which a and b differ (the shorter one's length if one ends first), or None."""
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return i
+    return None if len(a) == len(b) else min(len(a), len(b))
 
 
 class Live:
@@ -113,6 +125,15 @@ class LivePlayback(PulseTestCase):
             at += count
         self.fail(f"sample {index} was never recorded")
 
+    def fail_at(self, recording, index, message):
+        """Fails for what the sink played at sample index of the recording. A pause
+        of the machine that starved the sound came before the silence played (up
+        to the sound held ahead), and a piece of the recording may come late by
+        its own length: the window looks half a second back."""
+        played = self.played_at(recording, index)
+        recording.fail_unless_stalled(self, message, played - 0.5, played + 0.1)
+
+    @again_if_the_machine_stalled
     def test_a_frequency_change_is_heard_at_once_with_its_phase(self):
         before = self.render(["440"])
         after = self.render(["550"])
@@ -127,25 +148,35 @@ class LivePlayback(PulseTestCase):
         heard = samples_of(recording.data)
         start = self.sound_start(heard, before)
         m = changed - first  # the edit's sample in the live sound
-        self.assertEqual(heard[start:start + m], before[:m], "the 440 Hz file's samples until the edit")
+        differs = first_difference(heard[start:start + m], before[:m])
+        if differs is not None:
+            self.fail_at(recording, start + differs, f"sample {differs} is not the 440 Hz file's (before the edit)")
         # From the edit on: 550 Hz from the phase 440 Hz had reached, at the 550 Hz
         # file's level once the level has ramped to it (a loaded machine may
         # find the peak after the edit was first heard).
         phase = math.fmod(440.0 * m / RATE, 1.0)
         # The file's peak: its samples' phases repeat every 960 samples (48000 / gcd(550, 48000)).
         scale = 32767.0 / max(abs(math.sin(2 * math.pi * 550.0 * n / RATE)) for n in range(960))
-        worst = 0
+        worst, at = 0, 0
         for n in range(settled - first + RAMP, settled - first + RAMP + RATE // 2):
             expected = scale * math.sin(2 * math.pi * (phase + 550.0 * (n - m) / RATE))
-            worst = max(worst, abs(heard[start + n] - expected))
-        self.assertLessEqual(worst, 2.0, "550 Hz going on from 440 Hz's phase, at the file's level")
+            if abs(heard[start + n] - expected) > worst:
+                worst, at = abs(heard[start + n] - expected), n
+        if worst > 2.0:
+            self.fail_at(recording, start + at, f"550 Hz going on from 440 Hz's phase, at the file's level: "
+                                                f"{worst:.1f} off at sample {at}")
         own = max(abs(a - b) for a, b in zip(after[1:RATE], after[:RATE - 1]))
-        steps = max(abs(a - b) for a, b in zip(heard[start + 1:start + m + RATE // 2], heard[start:start + m + RATE // 2]))
-        self.assertLessEqual(steps, own, "no step beyond 550 Hz's own")
-        latency = self.played_at(recording, start + m) - handed
+        steps, at = max((abs(heard[start + n + 1] - heard[start + n]), n) for n in range(m + RATE // 2))
+        if steps > own:
+            self.fail_at(recording, start + at, f"a step of {steps} at sample {at}, beyond 550 Hz's own {own}")
+        played = self.played_at(recording, start + m)
+        latency = played - handed
         print(f"edit to sound: {1000 * latency:.1f} ms")
-        self.assertLess(latency, LATENCY_LIMIT, "heard within 50 ms of the edit")
+        if latency >= LATENCY_LIMIT:
+            recording.fail_unless_stalled(self, f"heard {1000 * latency:.1f} ms after the edit, not within 50 ms",
+                                          handed, played)
 
+    @again_if_the_machine_stalled
     def test_mute_level_depth_and_rate_change_without_click_or_gap(self):
         tones = ["440", "1234.5:0.7", "3001.3:0.3"]
         states = [
@@ -186,11 +217,14 @@ class LivePlayback(PulseTestCase):
             run = run + 1 if v == 0 else 0
             if run > longest:
                 longest, at = run, i - run + 1
-        self.assertLessEqual(longest, 3, f"no silence inside the sound: {longest} samples at {at / RATE:.3f} s")
+        if longest > 3:
+            self.fail_at(recording, start + at, f"silence inside the sound: {longest} samples at {at / RATE:.3f} s")
         steps, at = max((abs(a - b), i) for i, (a, b) in enumerate(zip(sound[1:], sound[:-1])))
-        self.assertLessEqual(steps, own + RAMP_ALLOWANCE,
-                             f"no click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
+        if steps > own + RAMP_ALLOWANCE:
+            self.fail_at(recording, start + at,
+                         f"a click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
 
+    @again_if_the_machine_stalled
     def test_every_sample_under_a_busy_loop_on_every_core(self):
         tones = ["440", "1234.5:0.7", "3001.3:0.3"]
         seconds = 30
@@ -207,13 +241,14 @@ class LivePlayback(PulseTestCase):
         start = self.sound_start(heard, file)
         count = (seconds + 1) * RATE  # from the start: half a second before the load, then 30 s under it
         got = heard[start:start + count]
-        for i, (a, b) in enumerate(zip(got, file)):
-            if a != b:
-                zeros = 0
-                while i + zeros < len(got) and got[i + zeros] == 0:
-                    zeros += 1
-                self.fail(f"sample {i} ({i / RATE:.3f} s) differs from the file's; {zeros} samples of silence there")
         self.assertEqual(len(got), count)
+        i = first_difference(got, file[:count])
+        if i is not None:
+            zeros = 0
+            while i + zeros < len(got) and got[i + zeros] == 0:
+                zeros += 1
+            self.fail_at(recording, start + i,
+                         f"sample {i} ({i / RATE:.3f} s) differs from the file's; {zeros} samples of silence there")
 
 
 if __name__ == "__main__":

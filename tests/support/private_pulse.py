@@ -17,6 +17,7 @@ It runs as root too (PulseAudio warns that it is not meant to, and works).
             recording.wait_for_bytes(n)
         recording.data   # the sink's samples, s16le
 """
+import functools
 import os
 import shutil
 import signal
@@ -222,10 +223,97 @@ class PulseTestCase(unittest.TestCase):
         cls.pulse.stop()
         cls.dir.cleanup()
 
+# A stall of the machine itself as long as this can starve any sound of ours:
+# the live sound holds 30 to 40 ms ahead at the server, and a shorter pause
+# leaves most of that in hand.
+MACHINE_STALL = 0.015
+# How often a test whose failure the machine's own stalls explain runs again.
+STALL_ATTEMPTS = 3
+
+# One per core: wakes every millisecond at the highest real-time priority it
+# may have, pinned to its core, and tells each wake more than 5 ms late.
+_STALL_WITNESS = """
+import os, sys, time
+os.sched_setaffinity(0, {{{cpu}}})
+try:
+    os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(os.sched_get_priority_max(os.SCHED_FIFO)))
+except PermissionError:
+    pass  # a user without real-time rights: the sound's own threads have none either
+due = time.monotonic()
+while True:
+    due += 0.001
+    time.sleep(max(0.0, due - time.monotonic()))
+    late = time.monotonic() - due
+    if late > 0.005:
+        print(f"{{due:.6f}} {{late:.6f}}", flush=True)
+        due = time.monotonic()
+"""
+
+
+class MachineStalled(Exception):
+    """A test failed while the machine itself stood still (time taken by the
+    host of a virtual machine): what it measured was not the program."""
+
+
+class MachineStalls:
+    """When each core could not run even a top-priority thread, while recording.
+
+    A virtual machine's host may take its cores away for tens of milliseconds;
+    no player can bridge a pause longer than the sound it holds ahead, and on a
+    real sound card the same pause would break the sound too. A thread of the
+    highest real-time priority on every core sees such a pause as a late wake
+    (busy loops and the sound's own threads cannot delay it), which lets a test
+    tell the machine's pause from a fault of the program."""
+
+    def __init__(self):
+        self.processes = []
+        self.outputs = []
+
+    def __enter__(self):
+        for cpu in sorted(os.sched_getaffinity(0)):
+            process = subprocess.Popen([sys.executable, "-c", _STALL_WITNESS.format(cpu=cpu)],
+                                       stdout=subprocess.PIPE, text=True, preexec_fn=_end_with_us)
+            self.processes.append(process)
+            self.outputs.append(OutputLines(process.stdout))
+        return self
+
+    def __exit__(self, *exc):
+        for process, output in zip(self.processes, self.outputs):
+            process.terminate()
+            process.wait(10)
+            output.join(10)
+            process.stdout.close()
+
+    def longest_between(self, begin, end):
+        """The longest stall (its length in seconds) that overlaps begin..end (time.monotonic()), or 0."""
+        longest = 0.0
+        for output in self.outputs:
+            for line in list(output.lines):
+                start, length = map(float, line.split())
+                if start < end and start + length > begin:
+                    longest = max(longest, length)
+        return longest
+
+
+def again_if_the_machine_stalled(test):
+    """Runs a test again, up to STALL_ATTEMPTS times in all, when it failed
+    with MachineStalled; any other failure stands at once."""
+    @functools.wraps(test)
+    def attempts(self):
+        for attempt in range(1, STALL_ATTEMPTS + 1):
+            try:
+                return test(self)
+            except MachineStalled as stalled:
+                print(f"attempt {attempt} of {STALL_ATTEMPTS}: {stalled}", file=sys.stderr)
+                last = stalled
+        self.fail(f"the machine stalled in each of {STALL_ATTEMPTS} attempts; the last: {last}")
+    return attempts
+
 
 class Recorder:
     """What the null sink plays, read from its monitor as it comes, each piece
-    with the time it arrived (time.monotonic())."""
+    with the time it arrived (time.monotonic()), and the machine's own stalls
+    meanwhile (stalls)."""
 
     def __init__(self, pulse, latency_ms):
         self.pulse = pulse
@@ -236,8 +324,10 @@ class Recorder:
         self._ended = False  # parec's output has closed
         self.process = None
         self.thread = None
+        self.stalls = MachineStalls()
 
     def __enter__(self):
+        self.stalls.__enter__()
         self.process = subprocess.Popen(
             ["parec", "--raw", f"--device={SINK}.monitor", "--format=s16le", f"--rate={RATE}", "--channels=1",
              f"--latency-msec={self.latency_ms}"],
@@ -259,6 +349,15 @@ class Recorder:
         self.thread.join(10)
         self.process.stdout.close()
         self.process.stderr.close()
+        self.stalls.__exit__(*exc)
+
+    def fail_unless_stalled(self, test, message, begin, end):
+        """Fails test with message; as MachineStalled if the machine stood still
+        long enough to explain it between begin and end (time.monotonic())."""
+        stall = self.stalls.longest_between(begin, end)
+        if stall >= MACHINE_STALL:
+            raise MachineStalled(f"{message}, while the machine itself stood still for {1000 * stall:.0f} ms")
+        test.fail(message + (f" (the machine's longest stall then: {1000 * stall:.0f} ms)" if stall else ""))
 
     def _read(self):
         fd = self.process.stdout.fileno()
