@@ -115,24 +115,6 @@ class LivePlayback(PulseTestCase):
                 return i
         self.fail("the file's beginning never reached the sink")
 
-    def played_at(self, recording, index):
-        """When the sink played sample index of the recording (its piece's arrival, less the samples after it)."""
-        at = 0
-        for arrived, piece in list(recording.pieces):
-            count = len(piece) // 2
-            if index < at + count:
-                return arrived - (at + count - index) / RATE
-            at += count
-        self.fail(f"sample {index} was never recorded")
-
-    def fail_at(self, recording, index, message):
-        """Fails for what the sink played at sample index of the recording. A pause
-        of the machine that starved the sound came before the silence played (up
-        to the sound held ahead), and a piece of the recording may come late by
-        its own length: the window looks half a second back."""
-        played = self.played_at(recording, index)
-        recording.fail_unless_stalled(self, message, played - 0.5, played + 0.1)
-
     @again_if_the_machine_stalled
     def test_a_frequency_change_is_heard_at_once_with_its_phase(self):
         before = self.render(["440"])
@@ -150,7 +132,7 @@ class LivePlayback(PulseTestCase):
         m = changed - first  # the edit's sample in the live sound
         differs = first_difference(heard[start:start + m], before[:m])
         if differs is not None:
-            self.fail_at(recording, start + differs, f"sample {differs} is not the 440 Hz file's (before the edit)")
+            recording.fail_at(self, start + differs, f"sample {differs} is not the 440 Hz file's (before the edit)")
         # From the edit on: 550 Hz from the phase 440 Hz had reached, at the 550 Hz
         # file's level once the level has ramped to it (a loaded machine may
         # find the peak after the edit was first heard).
@@ -163,13 +145,13 @@ class LivePlayback(PulseTestCase):
             if abs(heard[start + n] - expected) > worst:
                 worst, at = abs(heard[start + n] - expected), n
         if worst > 2.0:
-            self.fail_at(recording, start + at, f"550 Hz going on from 440 Hz's phase, at the file's level: "
+            recording.fail_at(self, start + at, f"550 Hz going on from 440 Hz's phase, at the file's level: "
                                                 f"{worst:.1f} off at sample {at}")
         own = max(abs(a - b) for a, b in zip(after[1:RATE], after[:RATE - 1]))
         steps, at = max((abs(heard[start + n + 1] - heard[start + n]), n) for n in range(m + RATE // 2))
         if steps > own:
-            self.fail_at(recording, start + at, f"a step of {steps} at sample {at}, beyond 550 Hz's own {own}")
-        played = self.played_at(recording, start + m)
+            recording.fail_at(self, start + at, f"a step of {steps} at sample {at}, beyond 550 Hz's own {own}")
+        played = recording.played_at(start + m)
         latency = played - handed
         print(f"edit to sound: {1000 * latency:.1f} ms")
         if latency >= LATENCY_LIMIT:
@@ -218,10 +200,10 @@ class LivePlayback(PulseTestCase):
             if run > longest:
                 longest, at = run, i - run + 1
         if longest > 3:
-            self.fail_at(recording, start + at, f"silence inside the sound: {longest} samples at {at / RATE:.3f} s")
+            recording.fail_at(self, start + at, f"silence inside the sound: {longest} samples at {at / RATE:.3f} s")
         steps, at = max((abs(a - b), i) for i, (a, b) in enumerate(zip(sound[1:], sound[:-1])))
         if steps > own + RAMP_ALLOWANCE:
-            self.fail_at(recording, start + at,
+            recording.fail_at(self, start + at,
                          f"a click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
 
     @again_if_the_machine_stalled
@@ -247,7 +229,7 @@ class LivePlayback(PulseTestCase):
             zeros = 0
             while i + zeros < len(got) and got[i + zeros] == 0:
                 zeros += 1
-            self.fail_at(recording, start + i,
+            recording.fail_at(self, start + i,
                          f"sample {i} ({i / RATE:.3f} s) differs from the file's; {zeros} samples of silence there")
 
 

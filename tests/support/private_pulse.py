@@ -53,6 +53,19 @@ def _end_with_us():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+def _real_time(pid, priority, every_thread=False):
+    """Puts pid (or every thread of it) under SCHED_FIFO at priority, as rtkit
+    does for a desktop's sound server: root may, a user through sudo when it
+    asks for no password. Whether it could."""
+    command = ["chrt", *(["--all-tasks"] if every_thread else []), "--fifo", "--pid", str(priority), str(pid)]
+    if os.geteuid() != 0:
+        command = ["sudo", "-n", *command]
+    try:
+        return subprocess.run(command, capture_output=True, timeout=30).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
 class OutputLines:
     """A child's output, read line by line on a thread of its own, for waiting
     until a given line has come (or the output has closed)."""
@@ -162,6 +175,13 @@ class PrivatePulse:
         self.log_thread.start()
         if not started.wait(20):
             raise TimeoutError("gave up after 20 s waiting for the private PulseAudio server")
+        # Root's server makes its mixing thread real-time and raises its main
+        # thread itself. A user's asks rtkit, which a test machine lacks, and
+        # without it the sink falls behind now and then and plays silence (seen
+        # as a user only); so the tests give it what rtkit would.
+        if os.geteuid() != 0 and not _real_time(self.process.pid, 5, every_thread=True):
+            print("note: the private sound server runs without real-time scheduling "
+                  "(no root, and sudo asks for a password): it may fall behind under load", file=sys.stderr)
         if self.process.poll() is not None or not os.path.exists(self.socket):
             self.process.wait(10)
             raise RuntimeError(f"pulseaudio ended ({self.process.returncode}):\n{self.server_log()}")
@@ -230,15 +250,23 @@ MACHINE_STALL = 0.015
 # How often a test whose failure the machine's own stalls explain runs again.
 STALL_ATTEMPTS = 3
 
-# One per core: wakes every millisecond at the highest real-time priority it
-# may have, pinned to its core, and tells each wake more than 5 ms late.
+# One per core: wakes every millisecond at the highest real-time priority,
+# pinned to its core, and tells each wake more than 5 ms late. A user's is
+# put there through sudo; without real-time scheduling it ends within a
+# second: an ordinary thread's late wake says nothing of the machine, and a
+# thousand wakes a second among the sound's ordinary threads hold them up.
 _STALL_WITNESS = """
 import os, sys, time
 os.sched_setaffinity(0, {{{cpu}}})
 try:
     os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(os.sched_get_priority_max(os.SCHED_FIFO)))
 except PermissionError:
-    pass  # a user without real-time rights: the sound's own threads have none either
+    given = time.monotonic() + 1
+    while os.sched_getscheduler(0) != os.SCHED_FIFO:
+        if time.monotonic() > given:
+            sys.exit(0)
+        time.sleep(0.005)
+print("watching", flush=True)
 due = time.monotonic()
 while True:
     due += 0.001
@@ -275,6 +303,8 @@ class MachineStalls:
                                        stdout=subprocess.PIPE, text=True, preexec_fn=_end_with_us)
             self.processes.append(process)
             self.outputs.append(OutputLines(process.stdout))
+            if os.geteuid() != 0:
+                _real_time(process.pid, 99)
         return self
 
     def __exit__(self, *exc):
@@ -284,11 +314,15 @@ class MachineStalls:
             output.join(10)
             process.stdout.close()
 
+    def watching(self):
+        """Whether every core has its witness (they need real-time scheduling)."""
+        return bool(self.outputs) and all(output.wait_for("watching\n", 10) for output in self.outputs)
+
     def longest_between(self, begin, end):
         """The longest stall (its length in seconds) that overlaps begin..end (time.monotonic()), or 0."""
         longest = 0.0
         for output in self.outputs:
-            for line in list(output.lines):
+            for line in list(output.lines)[1:]:
                 start, length = map(float, line.split())
                 if start < end and start + length > begin:
                     longest = max(longest, length)
@@ -351,13 +385,39 @@ class Recorder:
         self.process.stderr.close()
         self.stalls.__exit__(*exc)
 
+    def played_at(self, index):
+        """When the sink played sample index of the recording: its piece's arrival, less the samples after it."""
+        at = 0
+        with self._arrived:
+            pieces = list(self.pieces)
+        for arrived, piece in pieces:
+            count = len(piece) // BYTES_PER_SAMPLE
+            if index < at + count:
+                return arrived - (at + count - index) / RATE
+            at += count
+        raise IndexError(f"sample {index} was never recorded")
+
+    def fail_at(self, test, index, message):
+        """Fails test for what the sink played at sample index. A pause of the
+        machine that starved the sound came before the silence played (by up to
+        the sound held ahead), and a piece of the recording may arrive late by its
+        own length: the window looks half a second back."""
+        try:
+            played = self.played_at(index)
+        except IndexError:
+            test.fail(message + " (the recording ends before it)")
+        self.fail_unless_stalled(test, message, played - 0.5, played + 0.1)
+
     def fail_unless_stalled(self, test, message, begin, end):
         """Fails test with message; as MachineStalled if the machine stood still
         long enough to explain it between begin and end (time.monotonic())."""
+        if not self.stalls.watching():
+            test.fail(message + " (the machine's own stalls are not watched: no real-time scheduling here, "
+                                "neither as root nor through sudo)")
         stall = self.stalls.longest_between(begin, end)
         if stall >= MACHINE_STALL:
             raise MachineStalled(f"{message}, while the machine itself stood still for {1000 * stall:.0f} ms")
-        test.fail(message + (f" (the machine's longest stall then: {1000 * stall:.0f} ms)" if stall else ""))
+        test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
 
     def _read(self):
         fd = self.process.stdout.fileno()
@@ -420,9 +480,10 @@ class BusyCores:
     On a desktop the sound server runs with a priority above ordinary work
     (real-time or nice -11, given by rtkit), and so does SDL's audio thread
     (nice -20 as root, or through rtkit). Root gets those here too, and the
-    loops run at nice 0 against them. A user without rtkit gets neither, so
-    the loops run 11 steps nicer instead: the same order between the sound
-    and the load as on that user's desktop."""
+    loops run at nice 0 against them. A user's server is given real-time
+    scheduling by the tests (through sudo), but SDL's audio thread stays at
+    nice 0 without rtkit, so the loops run 11 steps nicer instead: the same
+    order between the sound and the load as on that user's desktop."""
 
     def __init__(self, seconds):
         self.seconds = seconds
