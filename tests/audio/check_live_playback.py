@@ -9,24 +9,24 @@ sink; the live sound is driven by live_edits (tone lines on its input).
   550 Hz file's level, within 50 ms of the edit.
 - A mute, a level, a depth and two rate changes: no step beyond the sound's
   own largest, no silence inside the sound.
-- 30 s under a busy loop on every core: the file's samples, every one, in order.
+- 30 s under a busy loop on every core: the file's samples, every one, in order;
+  silence may stand between two of them only where the machine itself stood
+  still as long (its host took the cores away; see MachineStalls).
 
-A failure that a stall of the machine itself explains (its host took the cores
-away for longer than the sound held ahead) runs the test again; see
-MachineStalls.
+The shorter tests run again when such a stall explains their failure.
 
     check_live_playback.py LIVE_EDITS KALVO_RENDER
 """
 import math
 import os
-import struct
 import subprocess
 import sys
 import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase, again_if_the_machine_stalled  # noqa: E402
+from private_pulse import (RATE, BusyCores, OutputLines, PulseTestCase, again_if_the_machine_stalled,  # noqa: E402
+                           first_difference, samples_of)
 
 LIVE, RENDER = sys.argv.pop(1), sys.argv.pop(1)
 # How often parec is handed what the sink played: short, so that the arrival
@@ -45,18 +45,6 @@ def wait_for_more(recording, seconds, what, deadline=30):
     """Waits until the sink has played seconds more than it had (the recording's clock, not ours)."""
     have = recording.size()
     recording.wait(lambda d: len(d) >= have + 2 * int(seconds * RATE), deadline, what)
-
-
-def samples_of(data):
-    return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
-
-
-def first_difference(a, b):
-    """The first index at which a and b differ (the shorter one's length if one ends first), or None."""
-    for i, (x, y) in enumerate(zip(a, b)):
-        if x != y:
-            return i
-    return None if len(a) == len(b) else min(len(a), len(b))
 
 
 class Live:
@@ -206,7 +194,6 @@ class LivePlayback(PulseTestCase):
             recording.fail_at(self, start + at,
                          f"a click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
 
-    @again_if_the_machine_stalled
     def test_every_sample_under_a_busy_loop_on_every_core(self):
         tones = ["440", "1234.5:0.7", "3001.3:0.3"]
         seconds = 30
@@ -219,18 +206,9 @@ class LivePlayback(PulseTestCase):
             with BusyCores(seconds + 15):
                 wait_for_more(recording, seconds + 1, f"{seconds} s of sound under load", seconds + 60)
             live.stop()
-        heard = samples_of(recording.data)
-        start = self.sound_start(heard, file)
-        count = (seconds + 1) * RATE  # from the start: half a second before the load, then 30 s under it
-        got = heard[start:start + count]
-        self.assertEqual(len(got), count)
-        i = first_difference(got, file[:count])
-        if i is not None:
-            zeros = 0
-            while i + zeros < len(got) and got[i + zeros] == 0:
-                zeros += 1
-            recording.fail_at(self, start + i,
-                         f"sample {i} ({i / RATE:.3f} s) differs from the file's; {zeros} samples of silence there")
+        start = self.sound_start(samples_of(recording.data), file)
+        # From the start: half a second before the load, then 30 s under it.
+        recording.check_every_sample(self, start, file[:int((seconds + 0.5) * RATE)])
 
 
 if __name__ == "__main__":

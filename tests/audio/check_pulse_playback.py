@@ -6,8 +6,8 @@ the window's media player (player_click) started by a click on play.
 The server is a private PulseAudio with a 48 kHz mono 16-bit null sink, whose
 monitor is recorded with parec; the sound is three tones at unrelated
 frequencies, rendered at 48 kHz so that it reaches the sink without
-resampling. A device that was starved shows as silence inside the sound. A
-failure while the machine itself stood still runs the test again (see
+resampling. A device that was starved shows as silence inside the sound,
+which may stand only where the machine itself stood still as long (see
 MachineStalls).
 
     check_pulse_playback.py KALVO_RENDER PLAYER_CLICK
@@ -19,7 +19,7 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase, again_if_the_machine_stalled  # noqa: E402
+from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase, samples_of  # noqa: E402
 
 RENDER, PLAYER = sys.argv.pop(1), sys.argv.pop(1)
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
@@ -42,29 +42,14 @@ def sound_start(recording, sound):
     return at - 2 if at >= 2 else -1
 
 
-def first_difference(heard, sound):
-    """The first sample at which heard and sound differ, or None."""
-    for i in range(0, min(len(heard), len(sound)), 2):
-        if heard[i:i + 2] != sound[i:i + 2]:
-            return i // 2
-    return None if len(heard) == len(sound) else min(len(heard), len(sound)) // 2
-
-
 class PulsePlayback(PulseTestCase):
     def check_heard(self, recording, sound):
         data = recording.data
         start = sound_start(data, sound)
         self.assertGreaterEqual(start, 0, "the sound's beginning reached the sink")
-        heard = data[start:start + len(sound)]
-        i = first_difference(heard, sound)
-        if i is not None:
-            zeros = 0
-            while heard[2 * (i + zeros):2 * (i + zeros) + 2] == b"\0\0":
-                zeros += 1
-            recording.fail_at(self, start // 2 + i, f"every sample, in order: sample {i} ({i / RATE:.3f} s) differs; "
-                                                    f"{zeros} samples ({1000 * zeros / RATE:.1f} ms) of silence there")
         self.assertEqual(data[:start].count(0), start, "only silence before the sound")
-        after = data[start + len(sound):]
+        inserted = recording.check_every_sample(self, start // 2, samples_of(sound))
+        after = data[start + len(sound) + 2 * inserted:]
         self.assertEqual(after.count(0), len(after), "only silence after it: nothing played twice")
 
     def wait_until_heard(self, recording, sound, seconds=30):
@@ -74,7 +59,6 @@ class PulsePlayback(PulseTestCase):
             return start >= 0 and len(data) >= start + len(sound) + RATE // 10 * 2
         recording.wait(whole, seconds, "the whole sound at the sink")
 
-    @again_if_the_machine_stalled
     def test_kalvo_render_plays_every_sample(self):
         path = os.path.join(self.dir.name, "render.wav")
         with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
@@ -89,7 +73,6 @@ class PulsePlayback(PulseTestCase):
             self.wait_until_heard(recording, sound)
         self.check_heard(recording, sound)
 
-    @again_if_the_machine_stalled
     def test_the_window_player_plays_every_sample(self):
         path = os.path.join(self.dir.name, "player.wav")
         rendered = subprocess.run([RENDER, *TONES, "-r", str(RATE), "-d", str(SECONDS), "-o", path],

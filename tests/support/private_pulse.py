@@ -21,6 +21,7 @@ import functools
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -31,6 +32,11 @@ import unittest
 SINK = "kalvo_test"
 RATE = 48000
 BYTES_PER_SAMPLE = 2
+
+
+def samples_of(data):
+    """s16le bytes as samples."""
+    return list(struct.unpack(f"<{len(data) // 2}h", data[:len(data) // 2 * 2]))
 
 
 def _null_sink_takes_norewinds():
@@ -51,6 +57,14 @@ def _end_with_us():
     import ctypes
     PR_SET_PDEATHSIG = 1
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def first_difference(a, b):
+    """The first index at which a and b differ (the shorter one's length if one ends first), or None."""
+    for i, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return i
+    return None if len(a) == len(b) else min(len(a), len(b))
 
 
 def _real_time(pid, priority, every_thread=False):
@@ -407,6 +421,44 @@ class Recorder:
         except IndexError:
             test.fail(message + " (the recording ends before it)")
         self.fail_unless_stalled(test, message, played - 0.5, played + 0.1)
+
+    def check_every_sample(self, test, start, sound):
+        """The recording from sample start holds sound, every sample in order,
+        nothing lost, altered or repeated. Silence may stand between two of its
+        samples only where the machine itself stood still at least as long (a
+        pause no player bridges: see MachineStalls); each such pause is told on
+        standard error. Returns the samples of silence put in, in all."""
+        heard = samples_of(self.data)[start:]
+        i = j = 0  # in heard, in sound
+        inserted = 0
+        while True:
+            d = first_difference(heard[i:i + len(sound) - j], sound[j:])
+            if d is None:
+                return inserted
+            i, j = i + d, j + d
+            if i >= len(heard):
+                test.fail(f"the recording ends at sample {j} of {len(sound)} of the sound")
+            zeros = 0
+            while i + zeros < len(heard) and heard[i + zeros] == 0:
+                zeros += 1
+            message = (f"sample {j} ({j / RATE:.3f} s) of the sound differs; "
+                       f"{zeros} samples ({1000 * zeros / RATE:.1f} ms) of silence there")
+            # Where the silence ends the sound goes on, the first of its samples perhaps 0 too.
+            probe = sound[j:j + 200]
+            resume = next((z for z in range(1, zeros + 1) if heard[i + z:i + z + len(probe)] == probe), None)
+            if resume is None:
+                self.fail_at(test, start + i, message + ", and the sound does not go on after it unchanged")
+            played = self.played_at(start + i)
+            if not self.stalls.watching():
+                test.fail(message + " (the machine's own stalls are not watched: no real-time scheduling here, "
+                                    "neither as root nor through sudo)")
+            stall = self.stalls.longest_between(played - 0.5, played + 0.1)
+            if stall < max(MACHINE_STALL, resume / RATE):
+                test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
+            print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
+                  f"stood still for {1000 * stall:.0f} ms", file=sys.stderr)
+            inserted += resume
+            i += resume
 
     def fail_unless_stalled(self, test, message, begin, end):
         """Fails test with message; as MachineStalled if the machine stood still
