@@ -192,7 +192,7 @@ class LivePlayback(PulseTestCase):
         steps, at = max((abs(a - b), i) for i, (a, b) in enumerate(zip(sound[1:], sound[:-1])))
         if steps > own + RAMP_ALLOWANCE:
             recording.fail_at(self, start + at,
-                         f"a click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
+                              f"a click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
 
     def test_every_sample_under_a_busy_loop_on_every_core(self):
         tones = ["440", "1234.5:0.7", "3001.3:0.3"]

@@ -53,10 +53,11 @@ class PulsePlayback(PulseTestCase):
         self.assertEqual(after.count(0), len(after), "only silence after it: nothing played twice")
 
     def wait_until_heard(self, recording, sound, seconds=30):
-        """Waits until the recording holds the whole sound and a little silence after it."""
+        """Waits until the recording holds the whole sound and half a second after it (room
+        for silence the machine's own stalls may have put inside it)."""
         def whole(data):
             start = sound_start(data, sound)
-            return start >= 0 and len(data) >= start + len(sound) + RATE // 10 * 2
+            return start >= 0 and len(data) >= start + len(sound) + RATE // 2 * 2
         recording.wait(whole, seconds, "the whole sound at the sink")
 
     def test_kalvo_render_plays_every_sample(self):
