@@ -264,22 +264,18 @@ MACHINE_STALL = 0.015
 # How often a test whose failure the machine's own stalls explain runs again.
 STALL_ATTEMPTS = 3
 
-# One per core: wakes every millisecond at the highest real-time priority,
-# pinned to its core, and tells each wake more than 5 ms late. A user's is
-# put there through sudo; without real-time scheduling it ends within a
-# second: an ordinary thread's late wake says nothing of the machine, and a
-# thousand wakes a second among the sound's ordinary threads hold them up.
+# One per core, pinned to it: once it has been put at the highest real-time
+# priority it says so, wakes every millisecond and tells each wake more than
+# 5 ms late. The sleep to each due time is the measurement itself. Without
+# real-time scheduling it ends at once: an ordinary thread's late wake says
+# nothing of the machine, and a thousand wakes a second among the sound's
+# ordinary threads hold them up.
 _STALL_WITNESS = """
 import os, sys, time
 os.sched_setaffinity(0, {{{cpu}}})
-try:
-    os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(os.sched_get_priority_max(os.SCHED_FIFO)))
-except PermissionError:
-    given = time.monotonic() + 1
-    while os.sched_getscheduler(0) != os.SCHED_FIFO:
-        if time.monotonic() > given:
-            sys.exit(0)
-        time.sleep(0.005)
+sys.stdin.readline()  # the test has set its scheduling
+if os.sched_getscheduler(0) != os.SCHED_FIFO:
+    sys.exit(0)
 print("watching", flush=True)
 due = time.monotonic()
 while True:
@@ -314,11 +310,13 @@ class MachineStalls:
     def __enter__(self):
         for cpu in sorted(os.sched_getaffinity(0)):
             process = subprocess.Popen([sys.executable, "-c", _STALL_WITNESS.format(cpu=cpu)],
-                                       stdout=subprocess.PIPE, text=True, preexec_fn=_end_with_us)
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                       preexec_fn=_end_with_us)
             self.processes.append(process)
             self.outputs.append(OutputLines(process.stdout))
-            if os.geteuid() != 0:
-                _real_time(process.pid, 99)
+            _real_time(process.pid, os.sched_get_priority_max(os.SCHED_FIFO))
+            process.stdin.write("go\n")
+            process.stdin.close()
         return self
 
     def __exit__(self, *exc):
@@ -411,16 +409,28 @@ class Recorder:
             at += count
         raise IndexError(f"sample {index} was never recorded")
 
-    def fail_at(self, test, index, message):
-        """Fails test for what the sink played at sample index. A pause of the
-        machine that starved the sound came before the silence played (by up to
-        the sound held ahead), and a piece of the recording may arrive late by its
-        own length: the window looks half a second back."""
+    def _longest_stall(self, test, message, begin, end):
+        """The machine's longest stall between begin and end (time.monotonic());
+        fails test with message when the stalls are not watched."""
+        if not self.stalls.watching():
+            test.fail(message + " (the machine's own stalls are not watched: no real-time scheduling here, "
+                                "neither as root nor through sudo)")
+        return self.stalls.longest_between(begin, end)
+
+    def _around(self, test, index, message):
+        """The time around when the sink played sample index in which a stall
+        may explain it. A pause of the machine that starved the sound came
+        before the silence played (by up to the sound held ahead), and a piece
+        of the recording may arrive late by its own length: half a second back."""
         try:
             played = self.played_at(index)
         except IndexError:
             test.fail(message + " (the recording ends before it)")
-        self.fail_unless_stalled(test, message, played - 0.5, played + 0.1)
+        return played - 0.5, played + 0.1
+
+    def fail_at(self, test, index, message):
+        """Fails test for what the sink played at sample index (see fail_unless_stalled)."""
+        self.fail_unless_stalled(test, message, *self._around(test, index, message))
 
     def check_every_sample(self, test, start, sound):
         """The recording from sample start holds sound, every sample in order,
@@ -447,12 +457,8 @@ class Recorder:
             probe = sound[j:j + 200]
             resume = next((z for z in range(1, zeros + 1) if heard[i + z:i + z + len(probe)] == probe), None)
             if resume is None:
-                self.fail_at(test, start + i, message + ", and the sound does not go on after it unchanged")
-            played = self.played_at(start + i)
-            if not self.stalls.watching():
-                test.fail(message + " (the machine's own stalls are not watched: no real-time scheduling here, "
-                                    "neither as root nor through sudo)")
-            stall = self.stalls.longest_between(played - 0.5, played + 0.1)
+                test.fail(message + ", and the sound does not go on after it unchanged")
+            stall = self._longest_stall(test, message, *self._around(test, start + i, message))
             if stall < max(MACHINE_STALL, resume / RATE):
                 test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
             print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
@@ -463,10 +469,7 @@ class Recorder:
     def fail_unless_stalled(self, test, message, begin, end):
         """Fails test with message; as MachineStalled if the machine stood still
         long enough to explain it between begin and end (time.monotonic())."""
-        if not self.stalls.watching():
-            test.fail(message + " (the machine's own stalls are not watched: no real-time scheduling here, "
-                                "neither as root nor through sudo)")
-        stall = self.stalls.longest_between(begin, end)
+        stall = self._longest_stall(test, message, begin, end)
         if stall >= MACHINE_STALL:
             raise MachineStalled(f"{message}, while the machine itself stood still for {1000 * stall:.0f} ms")
         test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
