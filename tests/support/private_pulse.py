@@ -131,10 +131,11 @@ class PrivatePulse:
         self.log = os.path.join(self.folder, "pulseaudio.log")
         self.process = None
         # Clients read this instead of ~/.config/pulse/client.conf: no autospawn of
-        # a server of the user's when ours is not there.
+        # a server of the user's when ours is not there, and no memfd blocks (see
+        # start()).
         self.client_conf = os.path.join(self.folder, "client.conf")
         with open(self.client_conf, "w") as f:
-            f.write("autospawn = no\n")
+            f.write("autospawn = no\nenable-memfd = no\n")
 
     def _own_env(self):
         """Folders of our own, so that neither the server nor a client touches the user's."""
@@ -163,10 +164,13 @@ class PrivatePulse:
         # high priority where it may have them), less two watchdogs that kill
         # it without a word, leaving its socket behind: the limit on real-time
         # CPU time without a pause (200 ms, which a virtual machine's stolen
-        # time can be charged against) and the CPU load limiter.
+        # time can be charged against) and the CPU load limiter. Blocks go
+        # through POSIX shared memory rather than memfd: the server has aborted
+        # on its own memfd bookkeeping ("Cannot send block reference with
+        # non-registered memfd ID"), and the samples are the same either way.
         daemon_conf = os.path.join(self.folder, "daemon.conf")
         with open(daemon_conf, "w") as f:
-            f.write("rlimit-rttime = -1\nno-cpu-limit = yes\n")
+            f.write("rlimit-rttime = -1\nno-cpu-limit = yes\nenable-memfd = no\n")
         self.process = subprocess.Popen(
             ["pulseaudio", "-n", "-F", script, "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
              "--disallow-exit", "--log-target=stderr", "--log-level=info", "--log-time=yes"],
@@ -225,6 +229,9 @@ class PrivatePulse:
         with open(self.log, errors="replace") as f:
             return f.read()
 
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
     def state(self):
         """Whether the server still runs; if not, how it ended and the end of its log."""
         if self.process is None or self.process.poll() is None:
@@ -244,13 +251,55 @@ class PrivatePulse:
         return Recorder(self, latency_ms)
 
 
+def _again_if_the_server_crashed(test):
+    """Runs a test once more, on a new server, when it failed because the
+    private server itself ended under it (its own fault, not the program's: a
+    client cannot end a server). The crash is told with the end of the
+    server's log; a second one fails the test."""
+    @functools.wraps(test)
+    def attempts(self):
+        try:
+            return test(self)
+        except Exception:
+            if self.pulse.running():
+                raise
+            print(f"{self.id()}: the private sound server crashed during the test, which runs once more "
+                  f"on a new one; {self.pulse.state()}", file=sys.stderr)
+        self.new_server()
+        try:
+            return test(self)
+        except Exception:
+            if self.pulse.running():
+                raise
+            self.fail(f"the private sound server crashed in two attempts; {self.pulse.state()}")
+    return attempts
+
+
 class PulseTestCase(unittest.TestCase):
-    """Tests that share one private server and a scratch folder (self.dir.name)."""
+    """Tests that share one private server and a scratch folder (self.dir.name).
+    A test the server crashes under runs once more on a new server."""
+
+    def __init_subclass__(cls, **kwargs):
+        super().__init_subclass__(**kwargs)
+        for name, member in list(vars(cls).items()):
+            if name.startswith("test") and callable(member):
+                setattr(cls, name, _again_if_the_server_crashed(member))
 
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
         cls.pulse = PrivatePulse().start()
+
+    @classmethod
+    def new_server(cls):
+        cls.pulse.stop()
+        cls.pulse = PrivatePulse().start()
+
+    def setUp(self):
+        # A server that ended after an earlier test passed is replaced before this one.
+        if not self.pulse.running():
+            print(f"the private sound server ended after the last test; {self.pulse.state()}", file=sys.stderr)
+            self.new_server()
 
     @classmethod
     def tearDownClass(cls):
