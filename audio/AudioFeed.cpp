@@ -114,6 +114,30 @@ void AudioFeed::Fill(std::uint8_t* out, std::size_t bytes) noexcept
                     std::memory_order_release);
 }
 
+std::size_t AudioFeed::Take(std::uint8_t* out, std::size_t bytes) noexcept
+{
+    requests_.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t got = ring_->Read(out, bytes);
+    position_.store(position_.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(got),
+                    std::memory_order_release);
+    return got;
+}
+
+bool AudioFeed::AllTaken() const noexcept
+{
+    // The source first: once it is done, the ring holds its last bytes.
+    return sourceDone_.load(std::memory_order_acquire) && ring_->Held() == 0;
+}
+
+void AudioFeed::MarkPlayedOut()
+{
+    {
+        std::lock_guard lock(mutex_);
+        ended_.store(true, std::memory_order_release);
+    }
+    changed_.notify_all();
+}
+
 void AudioFeed::Seek(std::uint32_t position)
 {
     std::unique_lock lock(mutex_);

@@ -44,6 +44,18 @@ public:
     /// The device's work: bytes of sound into out, silence where there are
     /// none (past the end, or when the feeder is late). Never waits.
     void Fill(std::uint8_t* out, std::size_t bytes) noexcept;
+    /// For an output that queues the sound elsewhere (a sound server): up to
+    /// bytes of sound into out, only what has been read (no silence for a
+    /// late feeder); returns how many. The end is not told here, but by
+    /// MarkPlayedOut once the queue has played. Never waits.
+    std::size_t Take(std::uint8_t* out, std::size_t bytes) noexcept;
+    /// Has the feeder look at the ring now, after Take has freed room in it
+    /// (from a thread that may wake another).
+    void Nudge() { changed_.notify_all(); }
+    /// Whether every byte there is to play has been handed over (by Fill or Take).
+    bool AllTaken() const noexcept;
+    /// The sound has ended: everything Take gave has been played.
+    void MarkPlayedOut();
     /// Goes to position (bytes of sample data) and waits until the first part
     /// from there is read. Only while the device does not call Fill.
     void Seek(std::uint32_t position);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include "PulseLibrary.h"
+#include "PulseOutput.h"
 #include "SdlAudio.h"
 
 namespace {
@@ -45,10 +48,13 @@ std::string AudioOutput::LibraryVersion(std::string& why)
     return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
 }
 
+AudioOutput::AudioOutput() = default;
+
 AudioOutput::~AudioOutput()
 {
     if (loader_.joinable()) loader_.join();
     Close();
+    pulse_.reset();
     CloseDevice(retired_);
     CloseDevice(device_);
     if (audioStarted_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
@@ -59,6 +65,7 @@ void AudioOutput::Preload()
     if (sdl_ != nullptr || loader_.joinable()) return;
     loader_ = std::thread([] {
         std::string ignored;  // Open asks again and tells it
+        PulseLibrary::Load(ignored);
         SdlAudio::Load(ignored);
     });
 }
@@ -82,6 +89,24 @@ bool AudioOutput::StartAudio(Failure& failure)
         audioStarted_ = true;
     }
     return true;
+}
+
+bool AudioOutput::StartServer()
+{
+    // SDL_AUDIODRIVER naming another output (the tests' disk driver, ALSA)
+    // is the user's choice of output and is left to SDL.
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (driver != nullptr && *driver != '\0' && std::strcmp(driver, "pulseaudio") != 0 &&
+        std::strcmp(driver, "pipewire") != 0) {
+        return false;
+    }
+    // A server that went away is asked for again: it may be back.
+    if (pulse_ != nullptr && pulse_->Lost()) pulse_.reset();
+    if (pulse_ == nullptr) {
+        std::string why;  // no server: SDL finds another output or says why not
+        pulse_ = PulseOutput::Connect(why);
+    }
+    return pulse_ != nullptr;
 }
 
 bool AudioOutput::OpenDevice(const WaveFormat& format, Failure& failure)
@@ -120,12 +145,23 @@ void AudioOutput::CloseDevice(std::uint32_t& device)
 bool AudioOutput::Open(const std::string& path, std::function<void()> endReached, Failure& failure)
 {
     Close();
-    if (!StartAudio(failure)) return false;
+    if (loader_.joinable()) loader_.join();
+    const bool server = StartServer();
+    if (!server && !StartAudio(failure)) return false;
     auto feed = std::make_unique<AudioFeed>(std::move(endReached));
     std::string unreadable;
     if (!feed->Open(path, unreadable)) {
         failure = {"再生するファイルを開けませんでした。", unreadable};
         return false;
+    }
+    if (server) {
+        std::string why;
+        if (!pulse_->Attach(*feed, why)) {
+            failure = {"音声出力装置を開けませんでした。", why};
+            return false;
+        }
+        feed_ = std::move(feed);
+        return true;
     }
     if (device_ == 0 || !SameFormat(deviceFormat_, feed->Format())) {
         if (!OpenDevice(feed->Format(), failure)) return false;
@@ -141,6 +177,11 @@ bool AudioOutput::Open(const std::string& path, std::function<void()> endReached
 void AudioOutput::Close()
 {
     if (feed_ == nullptr) return;
+    if (pulse_ != nullptr) {
+        pulse_->Detach();
+        feed_.reset();
+        return;
+    }
     // Once paused, the device's thread has left the feed and does not come back to it.
     SetPaused(true);
     slot_.feed.store(nullptr, std::memory_order_release);
@@ -149,7 +190,14 @@ void AudioOutput::Close()
 
 void AudioOutput::SetPaused(bool paused)
 {
-    if (device_ == 0 || feed_ == nullptr) return;
+    if (feed_ == nullptr) return;
+    if (pulse_ != nullptr) {
+        if (!paused) feed_->SetPlaying(true);
+        pulse_->SetPaused(paused);
+        if (paused) feed_->SetPlaying(false);
+        return;
+    }
+    if (device_ == 0) return;
     // The feeder tops the ring up only while the device takes sound.
     if (!paused) feed_->SetPlaying(true);
     sdl_->PauseAudioDevice(device_, paused ? 1 : 0);
@@ -158,14 +206,40 @@ void AudioOutput::SetPaused(bool paused)
     if (!paused) CloseDevice(retired_);
 }
 
+void AudioOutput::Rewind()
+{
+    if (feed_ == nullptr) return;
+    if (pulse_ != nullptr) {
+        pulse_->Rewind();
+        feed_->SetPlaying(false);
+        return;
+    }
+    SetPaused(true);
+    feed_->Seek(0);
+}
+
+bool AudioOutput::Lost() const
+{
+    return feed_ != nullptr && pulse_ != nullptr && pulse_->Lost();
+}
+
+bool AudioOutput::Lost(Failure& failure) const
+{
+    if (!Lost()) return false;
+    failure = {"音声出力装置が使えなくなりました。", {}};
+    return true;
+}
+
 bool AudioOutput::Running() const
 {
+    if (pulse_ != nullptr) return feed_ != nullptr && pulse_->Running();
     return device_ != 0 && feed_ != nullptr && sdl_->GetAudioDeviceStatus(device_) == SDL_AUDIO_PLAYING;
 }
 
 void AudioOutput::Drain()
 {
-    if (!Running()) return;
+    // A server's stream tells the end once it has played out (PulseOutput).
+    if (pulse_ != nullptr || !Running()) return;
     // The device asks for its next buffer once it has passed on the one
     // before: two more requests after the end mean that the buffer with the
     // last sound, and one after it, have gone to the sound server. The

@@ -1,7 +1,9 @@
-// A WAVE file playing on the default audio device through SDL2: the device
-// opened with the file's own format, the sound streamed to it by an AudioFeed.
-// The window's media player and the command-line renderer both play through
-// it; no toolkit in sight.
+// A WAVE file playing on the default audio device: straight to a PulseAudio
+// or PipeWire server where one answers (PulseOutput, two seconds queued
+// there), otherwise through SDL2 (ALSA alone, or SDL's disk driver when
+// SDL_AUDIODRIVER names it), the device opened with the file's own format.
+// Either way an AudioFeed streams the file. The window's media player and the
+// command-line renderer both play through it; no toolkit in sight.
 //
 // The device outlives the files: closing a file only lets go of it, and the
 // next file of the same format plays on the same device. SDL takes two
@@ -19,6 +21,7 @@
 #include "AudioFeed.h"
 
 struct SdlAudio;
+class PulseOutput;
 
 class AudioOutput {
 public:
@@ -38,7 +41,7 @@ public:
     /// need be; empty with why when it cannot be had.
     static std::string LibraryVersion(std::string& why);
 
-    AudioOutput() = default;
+    AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
     /// Closes the device, and stops SDL's audio once for the start this output made.
@@ -66,6 +69,12 @@ public:
 
     /// Starts or stops asking the feed for sound.
     void SetPaused(bool paused);
+    /// Stops and goes back to the beginning: nothing queued plays on.
+    void Rewind();
+    /// Whether the sound server went away, or the device was lost, while open.
+    bool Lost() const;
+    /// The same, with what to tell the user when it did.
+    bool Lost(Failure& failure) const;
     /// Whether the device is asking for sound.
     bool Running() const;
     /// After the end: waits until the device has passed on the last buffer of
@@ -87,6 +96,9 @@ private:
     bool OpenDevice(const WaveFormat& format, Failure& failure);
     void CloseDevice(std::uint32_t& device);
 
+    bool StartServer();
+
+    std::unique_ptr<PulseOutput> pulse_;  // while a server answers; SDL plays otherwise
     const SdlAudio* sdl_ = nullptr;  // loaded by the first Open
     std::thread loader_;             // Preload's; joined before SDL is used here
     std::unique_ptr<AudioFeed> feed_;

@@ -340,6 +340,7 @@ std::string PlayFailureText(const std::string& what)
         {"音声出力を使えません。", N_("audio output cannot be used")},
         {"音声出力装置を開けませんでした。", N_("the audio device cannot be opened")},
         {"再生するファイルを開けませんでした。", N_("the file to play cannot be opened")},
+        {"音声出力装置が使えなくなりました。", N_("the audio device went away while playing")},
     };
     for (const auto& text : kTexts) {
         if (what == text.window) return _(text.text);
@@ -416,9 +417,16 @@ int Play(AudioOutput& output, PlayEnd& end, const std::string& path)
     output.SetPaused(false);
     {
         std::unique_lock lock(end.mutex);
+        // The device is looked at every tenth of a second: a server that went
+        // away ends the play with a failure, not a silent wait to the end.
         while (!end.changed.wait_for(lock, std::chrono::milliseconds(100),
-                                     [&] { return end.ended || interrupted.load(); })) {
+                                     [&] { return end.ended || interrupted.load() || output.Lost(); })) {
         }
+    }
+    if (AudioOutput::Failure lost; !end.ended && !interrupted && output.Lost(lost)) {
+        output.Close();
+        Say(PlayFailureLine(lost));
+        return kFailure;
     }
     // The last buffers are on their way to the speaker when the feed has
     // handed them over; closing the device lets the server play them out.

@@ -118,10 +118,7 @@ void MediaPlayer::RequireOpen() const
 void MediaPlayer::Play()
 {
     RequireOpen();
-    if (AutoRewind && output_->Feed().Ended()) {
-        output_->SetPaused(true);
-        output_->Feed().Seek(0);
-    }
+    if (AutoRewind && output_->Feed().Ended()) output_->Rewind();
     output_->SetPaused(false);
     paused_ = false;
     error_ = 0;
@@ -148,8 +145,7 @@ void MediaPlayer::Pause()
 void MediaPlayer::Stop()
 {
     RequireOpen();
-    output_->SetPaused(true);
-    output_->Feed().Seek(0);
+    output_->Rewind();
     paused_ = false;
     error_ = 0;
 }

@@ -11,7 +11,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins             # the window (Widgets; X11, Wayland and offscreen platforms)
   qt6-translations-l10n                    # Qt's own texts in Japanese (file dialog, buttons, menus)
   fonts-noto-cjk fonts-ipafont-gothic      # Japanese gothic fonts for the interface
-  libsdl2-dev                              # audio output of the media player
+  libsdl2-dev                              # audio output of the media player where no sound server answers
+  libpulse-dev                             # playing straight to a PulseAudio or PipeWire server (headers; loaded at run time)
   gettext                                  # kalvo-render's message catalogues, compiled at build time (msgfmt)
   libtomlplusplus-dev                      # settings files (.kalvo) are TOML, read and written with toml++
 )

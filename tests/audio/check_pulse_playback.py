@@ -13,8 +13,10 @@ MachineStalls).
     check_pulse_playback.py KALVO_RENDER PLAYER_CLICK
 """
 import os
+import re
 import subprocess
 import sys
+import time
 import unittest
 import wave
 
@@ -95,6 +97,66 @@ class PulsePlayback(PulseTestCase):
             self.assertEqual(player.returncode, 0, player.stderr.read())
             self.assertIn("ended\n", output.lines)
         self.check_heard(recording, sound)
+
+    def test_the_sound_is_queued_seconds_ahead_at_the_server(self):
+        # What pacat does, so that a busy machine may hold the player up for
+        # most of two seconds: the server reports the stream's queue, which
+        # swings between about one and two seconds as the server asks for more.
+        path = os.path.join(self.dir.name, "ahead.wav")
+        player = subprocess.Popen([RENDER, *TONES, "-r", str(RATE), "-d", "6", "-o", path, "--play"],
+                                  env=self.pulse.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                  text=True)
+        try:
+            # Read for two seconds, from half a second after the stream first shows a queue.
+            queued = []
+            first = None
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and player.poll() is None:
+                listing = subprocess.run(["pactl", "list", "sink-inputs"], env=self.pulse.client_env(),
+                                         capture_output=True, text=True, timeout=30).stdout
+                found = re.search(r"Buffer Latency: (\d+) usec", listing)
+                if not found or int(found.group(1)) == 0:
+                    continue
+                first = first or time.monotonic()
+                if time.monotonic() > first + 2.5:
+                    break
+                if time.monotonic() > first + 0.5:
+                    queued.append(int(found.group(1)) / 1e6)
+            self.assertGreater(len(queued), 5, f"the server never showed the stream's queue: {player.stderr.read()}")
+            self.assertGreaterEqual(min(queued), 0.9, f"seconds queued at the server: {queued}")
+            self.assertLessEqual(max(queued), 2.05, f"seconds queued at the server: {queued}")
+        finally:
+            player.kill()
+            player.wait(30)
+            player.stderr.close()
+
+    def test_a_server_that_goes_away_ends_the_play_with_a_failure(self):
+        path = os.path.join(self.dir.name, "lost.wav")
+        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+            player = subprocess.Popen([RENDER, *TONES, "-r", str(RATE), "-d", "8", "-o", path, "--play"],
+                                      env=self.pulse.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                      text=True)
+            # Once the sound is heard, the server dies under it.
+            recording.wait(lambda data: data.strip(b"\0") != b"", 30, "the sound at the sink")
+            self.pulse.process.kill()
+            killed = time.monotonic()
+            try:
+                player.wait(2.0)
+            except subprocess.TimeoutExpired:
+                player.kill()
+                self.fail("kalvo-render still plays 2 s after its server went away")
+            finally:
+                took = time.monotonic() - killed
+                failure = player.stderr.read()
+                player.stderr.close()
+        self.assertEqual(player.returncode, 1, failure)
+        self.assertEqual(failure, "kalvo-render: cannot play: the audio device went away while playing\n")
+        print(f"a lost server told in {1000 * took:.0f} ms")
+        # With a server again, playing works again.
+        self.new_server()
+        played = subprocess.run([RENDER, "440", "-d", "0.2", "-o", path, "--play"], env=self.pulse.client_env(),
+                                capture_output=True, text=True, timeout=60)
+        self.assertEqual(played.returncode, 0, played.stderr)
 
 
 if __name__ == "__main__":

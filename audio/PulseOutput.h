@@ -1,0 +1,85 @@
+// A WAVE file's feed played straight to a PulseAudio server (or PipeWire's
+// pipewire-pulse), with up to kQueueSeconds of sound queued at the server, as
+// pacat does: the whole sound is known before it starts, so a busy machine may
+// hold up this program for most of two seconds without a gap. The sink itself
+// is asked to hold only kSinkSeconds, so that a start, a pause and a stop
+// (corked, and flushed for a stop) are heard at once. Plain C++; AudioOutput
+// chooses it when a server answers, and SDL otherwise.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct PulseLibrary;
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+struct pa_operation;
+class AudioFeed;
+
+class PulseOutput {
+public:
+    /// Sound queued at the server at most: what a stalled program has in hand.
+    static constexpr double kQueueSeconds = 2.0;
+    /// What the sink holds of it once mixed, which a pause cannot take back
+    /// where the sink does not rewind.
+    static constexpr double kSinkSeconds = 0.025;
+
+    /// Connects to the server; nullptr with why when there is none or the
+    /// client library is missing.
+    static std::unique_ptr<PulseOutput> Connect(std::string& why);
+    ~PulseOutput();
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    /// Opens a stream for feed's format, corked; false with why. The feed
+    /// stays the caller's and must outlive Detach.
+    bool Attach(AudioFeed& feed, std::string& why);
+    /// Closes the stream; the feed is no longer read.
+    void Detach();
+    /// Corks or uncorks the stream (what is queued stays queued).
+    void SetPaused(bool paused);
+    /// Back to the beginning: corked, the queue flushed, the feed at 0.
+    void Rewind();
+    /// Whether the stream is playing (uncorked and not lost).
+    bool Running() const;
+    /// Whether the server or the stream has gone away since Attach.
+    bool Lost() const { return lost_.load(std::memory_order_acquire); }
+    /// The stream's queue as the server set it (bytes), for the tests.
+    std::uint32_t QueueBytes() const { return queueBytes_; }
+
+private:
+    explicit PulseOutput(const PulseLibrary& pa);
+    void Write();
+    enum class Pumped { Some, NoRoomOrData, Everything };
+    Pumped Pump();
+    void StartDrain();
+    void WaitFor(pa_operation* operation);
+    static void ContextChanged(pa_context* context, void* self);
+    static void StreamChanged(pa_stream* stream, void* self);
+    static void Requested(pa_stream* stream, std::size_t bytes, void* self);
+    static void Drained(pa_stream* stream, int success, void* self);
+
+    const PulseLibrary& pa_;
+    pa_threaded_mainloop* mainloop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;     // while attached
+    pa_operation* draining_ = nullptr;  // the drain asked for once the feed has given its last byte
+    AudioFeed* feed_ = nullptr;
+    std::uint32_t queueBytes_ = 0;
+    std::atomic<bool> lost_{false};
+
+    // The writer: it hands the feed's bytes to the stream whenever the server
+    // has room, and sleeps otherwise. Lock order: mutex_, then the mainloop's.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> playing_{false};
+    bool quit_ = false;
+    std::unique_ptr<std::uint8_t[]> scratch_;  // what one write hands over, allocated once
+    std::thread writer_;
+};
