@@ -118,6 +118,9 @@ void MediaPlayer::RequireOpen() const
 void MediaPlayer::Play()
 {
     RequireOpen();
+    // The sound server went away while this file was open: it is opened again
+    // on whatever output there is now (the server back, or another).
+    if (output_->Lost()) Open();
     if (AutoRewind && output_->Feed().Ended()) output_->Rewind();
     output_->SetPaused(false);
     paused_ = false;
