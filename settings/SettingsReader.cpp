@@ -297,12 +297,100 @@ private:
     std::vector<SettingsError> errors_;
 };
 
+// A settings file nests a key or a value two levels at most ([[signal]] and
+// its keys). The TOML library parses nesting by recursion, so a small file of
+// tens of thousands of levels (a.a.a… = 1, or [[[[…) would overflow the stack
+// and end the program; such a file is refused before it is parsed.
+constexpr int kMaxNesting = 8;
+
+// The line (from 1) at which a key, a table header or a value first nests
+// deeper than kMaxNesting, or 0. Dots of a key or a header count as levels,
+// and so do the brackets and braces of a value; nothing inside strings or
+// comments counts. It reads only as much TOML as that needs: what is not
+// TOML is left to the parser to refuse.
+int DeepNestingLine(std::string_view text)
+{
+    int line = 1;
+    int depth = 0;           // brackets and braces open in a value
+    bool inValue = false;    // after the '=' of a key, or inside a value's brackets
+    bool lineStart = true;   // nothing but blanks yet on this line
+    bool inHeader = false;   // in a [table] or [[array]] header
+    int keyLevels = 0;       // dots in the key or header so far
+    bool inInlineKey = false;  // in a key of an inline table
+    char opened[kMaxNesting + 2] = {};  // what opened each level of a value: '[' or '{'
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            lineStart = true;
+            inHeader = false;
+            keyLevels = 0;
+            if (depth == 0) inValue = false;
+            continue;
+        }
+        if (c == '#') {  // a comment, to the line's end
+            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+            continue;
+        }
+        if (c == '"' || c == '\'') {  // a string: skipped, escapes and triple quotes included
+            const bool triple = text.substr(i, 3) == std::string(3, c);
+            const std::string close = triple ? std::string(3, c) : std::string(1, c);
+            std::size_t j = i + close.size();
+            while (j < text.size() && text.compare(j, close.size(), close) != 0) {
+                if (c == '"' && text[j] == '\\') ++j;  // an escaped character
+                if (j < text.size() && text[j] == '\n') {
+                    if (!triple) break;  // an unclosed string: the parser will say so
+                    ++line;
+                }
+                ++j;
+            }
+            i = std::min(j + close.size(), text.size()) - 1;
+            lineStart = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        const bool first = lineStart;
+        lineStart = false;
+        if (inValue) {
+            if (c == '[' || c == '{') {
+                if (++depth > kMaxNesting) return line;
+                opened[depth] = c;
+                inInlineKey = c == '{';
+                keyLevels = 0;
+            } else if ((c == ']' || c == '}') && depth > 0) {
+                --depth;
+                inInlineKey = false;
+            } else if (c == ',' && depth > 0 && opened[depth] == '{') {
+                inInlineKey = true;  // the next key of an inline table
+                keyLevels = 0;
+            } else if (c == '=' && inInlineKey) {
+                inInlineKey = false;
+            } else if (c == '.' && inInlineKey) {
+                if (++keyLevels + depth > kMaxNesting) return line;
+            }
+            continue;
+        }
+        if (first && c == '[') {
+            inHeader = true;
+            continue;
+        }
+        if (c == '.') {
+            if (++keyLevels > kMaxNesting) return line;
+        } else if (c == '=' && !inHeader) {
+            inValue = true;
+            keyLevels = 0;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::variant<KalvoSettings, SettingsError> ParseSettings(std::string_view text)
 {
     if (text.size() > kMaxSettingsBytes) return MakeSettingsError(0, kTooLarge);
     if (!IsText(text)) return MakeSettingsError(0, kNotText);
+    if (const int line = DeepNestingLine(text)) return MakeSettingsError(line, kTooDeep, {std::to_string(kMaxNesting)});
     toml::table root;
     try {
         root = toml::parse(text);

@@ -29,6 +29,8 @@ inline constexpr Wording kNotText{N_("not a text file (binary, or not UTF-8)"),
 inline constexpr Wording kEmpty{N_("no settings in the file"), "設定が何も書かれていません"};
 
 // A line.
+inline constexpr Wording kTooDeep{N_("keys or values nested more than %s deep"),
+                                  "キーや値の入れ子が %s 段を超えています"};
 inline constexpr Wording kNotToml{N_("not TOML: %s"), "TOML として読めません: %s"};
 inline constexpr Wording kUnknownKey{N_("unknown key '%s'"), "不明なキー '%s' です"};
 inline constexpr Wording kWholeNumber{N_("'%s' must be a whole number"), "'%s' には整数を書きます"};

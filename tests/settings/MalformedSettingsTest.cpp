@@ -41,6 +41,24 @@ TEST(MalformedSettings, EachIsRefusedWithItsLineAndMessage)
          "ファイルが 1 MB を超えています"},
         {"10 MB", Repeated("# a comment line, harmless but far too many of them\n", 200000), 0,
          "ファイルが 1 MB を超えています"},
+        // Nesting that would take the TOML library's recursion past the stack:
+        // refused before it parses, wherever the nesting is.
+        {"a key of 50000 levels", "rate = 8000\n" + Repeated("a.", 50000) + "a = 1\n", 2,
+         "2 行目: キーや値の入れ子が 8 段を超えています"},
+        {"a table header of 50000 levels", "[" + Repeated("a.", 50000) + "a]\n", 1,
+         "1 行目: キーや値の入れ子が 8 段を超えています"},
+        {"arrays in arrays", "rate = 8000\nx = " + Repeated("[", 50000) + Repeated("]", 50000) + "\n", 2,
+         "2 行目: キーや値の入れ子が 8 段を超えています"},
+        {"inline tables in inline tables", "x = " + Repeated("{a = ", 50000) + "1" + Repeated("}", 50000) + "\n", 1,
+         "1 行目: キーや値の入れ子が 8 段を超えています"},
+        {"a dotted key in an inline table", "x = {" + Repeated("a.", 50000) + "a = 1}\n", 1,
+         "1 行目: キーや値の入れ子が 8 段を超えています"},
+        {"an array over lines", "x = [\n[\n" + Repeated("[", 20) + "\n", 3,
+         "3 行目: キーや値の入れ子が 8 段を超えています"},
+        // Nesting within the limit is the parser's to read: these keys are unknown, not too deep.
+        {"dots in strings and numbers", "x = [1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, \"a.b.c.d.e.f.g.h.i.j\"]\n", 1,
+         "1 行目: 不明なキー 'x' です"},
+        {"brackets in strings and comments", "x = \"[[[[[[[[[[[[\" # {{{{{{{{{{{{\n", 1, "1 行目: 不明なキー 'x' です"},
         // Keys.
         {"an unknown key", "rate = 8000\nbits = 16\nvolume = 1\n", 3, "3 行目: 不明なキー 'volume' です"},
         {"an unknown table", "[output]\nrate = 8000\n", 1, "1 行目: 不明なキー 'output' です"},
