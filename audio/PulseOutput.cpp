@@ -132,12 +132,8 @@ bool PulseOutput::Attach(AudioFeed& feed, std::string& why)
     if (ready) {
         const pa_buffer_attr* obtained = pa_.stream_get_buffer_attr(stream_);
         queueBytes_ = obtained != nullptr ? obtained->tlength : 0;
-    } else if (stream_ != nullptr) {
-        pa_.stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_.stream_set_write_callback(stream_, nullptr, nullptr);
-        pa_.stream_disconnect(stream_);
-        pa_.stream_unref(stream_);
-        stream_ = nullptr;
+    } else {
+        DropStream();
     }
     pa_.threaded_mainloop_unlock(mainloop_);
     if (!ready) return false;
@@ -152,20 +148,29 @@ void PulseOutput::Detach()
     const std::lock_guard lock(mutex_);
     playing_.store(false, std::memory_order_release);
     pa_.threaded_mainloop_lock(mainloop_);
-    if (draining_ != nullptr) {
-        pa_.operation_cancel(draining_);
-        pa_.operation_unref(draining_);
-        draining_ = nullptr;
-    }
-    if (stream_ != nullptr) {
-        pa_.stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_.stream_set_write_callback(stream_, nullptr, nullptr);
-        pa_.stream_disconnect(stream_);
-        pa_.stream_unref(stream_);
-        stream_ = nullptr;
-    }
+    CancelDrain();
+    DropStream();
     pa_.threaded_mainloop_unlock(mainloop_);
     feed_ = nullptr;
+}
+
+void PulseOutput::DropStream()
+{
+    if (stream_ == nullptr) return;
+    // Quiet first: a disconnect of our own is no lost server.
+    pa_.stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_.stream_set_write_callback(stream_, nullptr, nullptr);
+    pa_.stream_disconnect(stream_);
+    pa_.stream_unref(stream_);
+    stream_ = nullptr;
+}
+
+void PulseOutput::CancelDrain()
+{
+    if (draining_ == nullptr) return;
+    pa_.operation_cancel(draining_);
+    pa_.operation_unref(draining_);
+    draining_ = nullptr;
 }
 
 void PulseOutput::SetPaused(bool paused)
@@ -188,11 +193,7 @@ void PulseOutput::Rewind()
     if (stream_ == nullptr || feed_ == nullptr) return;
     playing_.store(false, std::memory_order_release);
     pa_.threaded_mainloop_lock(mainloop_);
-    if (draining_ != nullptr) {
-        pa_.operation_cancel(draining_);
-        pa_.operation_unref(draining_);
-        draining_ = nullptr;
-    }
+    CancelDrain();
     if (pa_operation* cork = pa_.stream_cork(stream_, 1, nullptr, nullptr)) pa_.operation_unref(cork);
     if (pa_operation* flush = pa_.stream_flush(stream_, nullptr, nullptr)) pa_.operation_unref(flush);
     pa_.threaded_mainloop_unlock(mainloop_);
@@ -260,22 +261,25 @@ void PulseOutput::ContextChanged(pa_context* context, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
     const pa_context_state_t state = output->pa_.context_get_state(context);
-    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) {
-        output->lost_.store(true, std::memory_order_release);
-        output->wake_.notify_all();
-    }
-    output->pa_.threaded_mainloop_signal(output->mainloop_, 0);
+    output->Changed(state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED);
 }
 
 void PulseOutput::StreamChanged(pa_stream* stream, void* self)
 {
     auto* output = static_cast<PulseOutput*>(self);
     const pa_stream_state_t state = output->pa_.stream_get_state(stream);
-    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
-        output->lost_.store(true, std::memory_order_release);
-        output->wake_.notify_all();
+    output->Changed(state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED);
+}
+
+void PulseOutput::Changed(bool gone)
+{
+    // Whoever waits for a state (Connect, Attach) looks again; a server or
+    // stream gone wakes the writer, which then stops.
+    if (gone) {
+        lost_.store(true, std::memory_order_release);
+        wake_.notify_all();
     }
-    output->pa_.threaded_mainloop_signal(output->mainloop_, 0);
+    pa_.threaded_mainloop_signal(mainloop_, 0);
 }
 
 void PulseOutput::Requested(pa_stream*, std::size_t, void* self)

@@ -58,8 +58,10 @@ private:
     void Write();
     enum class Pumped { Some, NoRoomOrData, Everything };
     Pumped Pump();
-    void StartDrain();
-    void WaitFor(pa_operation* operation);
+    // With the mainloop's lock held:
+    void DropStream();
+    void CancelDrain();
+    void Changed(bool gone);
     static void ContextChanged(pa_context* context, void* self);
     static void StreamChanged(pa_stream* stream, void* self);
     static void Requested(pa_stream* stream, std::size_t bytes, void* self);

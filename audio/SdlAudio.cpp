@@ -2,20 +2,14 @@
 
 #include <dlfcn.h>
 
+#include "LibrarySymbol.h"
+
 namespace {
 
 struct Loaded {
     SdlAudio functions;
     std::string failure;  // empty when every function was found
 };
-
-template <typename Function>
-bool Find(void* library, const char* name, Function& function, std::string& failure)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (function == nullptr && failure.empty()) failure = std::string(name) + " がありません";
-    return function != nullptr;
-}
 
 Loaded LoadLibrary()
 {
@@ -29,16 +23,16 @@ Loaded LoadLibrary()
     }
     SdlAudio& f = loaded.functions;
     std::string& failure = loaded.failure;
-    Find(library, "SDL_SetHint", f.SetHint, failure);
-    Find(library, "SDL_WasInit", f.WasInit, failure);
-    Find(library, "SDL_InitSubSystem", f.InitSubSystem, failure);
-    Find(library, "SDL_QuitSubSystem", f.QuitSubSystem, failure);
-    Find(library, "SDL_GetError", f.GetError, failure);
-    Find(library, "SDL_OpenAudioDevice", f.OpenAudioDevice, failure);
-    Find(library, "SDL_CloseAudioDevice", f.CloseAudioDevice, failure);
-    Find(library, "SDL_PauseAudioDevice", f.PauseAudioDevice, failure);
-    Find(library, "SDL_GetAudioDeviceStatus", f.GetAudioDeviceStatus, failure);
-    Find(library, "SDL_GetVersion", f.GetVersion, failure);
+    FindSymbol(library, "SDL_SetHint", f.SetHint, failure);
+    FindSymbol(library, "SDL_WasInit", f.WasInit, failure);
+    FindSymbol(library, "SDL_InitSubSystem", f.InitSubSystem, failure);
+    FindSymbol(library, "SDL_QuitSubSystem", f.QuitSubSystem, failure);
+    FindSymbol(library, "SDL_GetError", f.GetError, failure);
+    FindSymbol(library, "SDL_OpenAudioDevice", f.OpenAudioDevice, failure);
+    FindSymbol(library, "SDL_CloseAudioDevice", f.CloseAudioDevice, failure);
+    FindSymbol(library, "SDL_PauseAudioDevice", f.PauseAudioDevice, failure);
+    FindSymbol(library, "SDL_GetAudioDeviceStatus", f.GetAudioDeviceStatus, failure);
+    FindSymbol(library, "SDL_GetVersion", f.GetVersion, failure);
     // Starting SDL's audio starts its event subsystem, which would otherwise
     // catch SIGINT and SIGTERM wherever they still have their default action
     // and turn them into a quit event that nobody here reads: after the first
