@@ -116,7 +116,6 @@ void AudioFeed::Fill(std::uint8_t* out, std::size_t bytes) noexcept
 
 std::size_t AudioFeed::Take(std::uint8_t* out, std::size_t bytes) noexcept
 {
-    requests_.fetch_add(1, std::memory_order_relaxed);
     const std::size_t got = ring_->Read(out, bytes);
     position_.store(position_.load(std::memory_order_relaxed) + static_cast<std::uint32_t>(got),
                     std::memory_order_release);

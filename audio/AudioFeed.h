@@ -57,7 +57,7 @@ public:
     /// The sound has ended: everything Take gave has been played.
     void MarkPlayedOut();
     /// Goes to position (bytes of sample data) and waits until the first part
-    /// from there is read. Only while the device does not call Fill.
+    /// from there is read. Only while the output does not read (Fill, Take).
     void Seek(std::uint32_t position);
     /// Tells the feeder whether the device is taking sound: it keeps the ring
     /// full only then, and otherwise sleeps until told.
@@ -68,7 +68,7 @@ public:
     std::uint32_t Length() const { return source_.DataBytes(); }
     /// Whether the sound has ended: played to its end or to a read failure.
     bool Ended() const { return ended_.load(std::memory_order_acquire); }
-    /// How many times the device has asked for sound; it asks for the next
+    /// How many times an SDL device has asked for sound (Fill); it asks for the next
     /// buffer once it has taken the one before.
     std::uint64_t Requests() const { return requests_.load(std::memory_order_relaxed); }
 

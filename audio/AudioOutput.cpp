@@ -72,7 +72,6 @@ void AudioOutput::Preload()
 
 bool AudioOutput::StartAudio(Failure& failure)
 {
-    if (loader_.joinable()) loader_.join();
     if (sdl_ == nullptr) {
         std::string why;
         sdl_ = SdlAudio::Load(why);
@@ -191,16 +190,13 @@ void AudioOutput::Close()
 void AudioOutput::SetPaused(bool paused)
 {
     if (feed_ == nullptr) return;
-    if (pulse_ != nullptr) {
-        if (!paused) feed_->SetPlaying(true);
-        pulse_->SetPaused(paused);
-        if (paused) feed_->SetPlaying(false);
-        return;
-    }
-    if (device_ == 0) return;
-    // The feeder tops the ring up only while the device takes sound.
+    // The feeder tops the ring up only while the output takes sound.
     if (!paused) feed_->SetPlaying(true);
-    sdl_->PauseAudioDevice(device_, paused ? 1 : 0);
+    if (pulse_ != nullptr) {
+        pulse_->SetPaused(paused);
+    } else {
+        sdl_->PauseAudioDevice(device_, paused ? 1 : 0);
+    }
     if (paused) feed_->SetPlaying(false);
     // The sound has started: now the device of the format before may take its time to close.
     if (!paused) CloseDevice(retired_);
@@ -209,12 +205,9 @@ void AudioOutput::SetPaused(bool paused)
 void AudioOutput::Rewind()
 {
     if (feed_ == nullptr) return;
-    if (pulse_ != nullptr) {
-        pulse_->Rewind();
-        feed_->SetPlaying(false);
-        return;
-    }
     SetPaused(true);
+    // What the server holds of the sound so far must not play on after the stop.
+    if (pulse_ != nullptr) pulse_->Flush();
     feed_->Seek(0);
 }
 

@@ -61,7 +61,6 @@ std::unique_ptr<PulseOutput> PulseOutput::Connect(std::string& why)
     if (state != PA_CONTEXT_READY) why = Why(*pa, output->context_);
     pa->threaded_mainloop_unlock(output->mainloop_);
     if (state != PA_CONTEXT_READY) return nullptr;
-    output->lost_.store(false, std::memory_order_release);
     output->writer_ = std::thread([raw = output.get()] { raw->Write(); });
     return output;
 }
@@ -129,12 +128,7 @@ bool PulseOutput::Attach(AudioFeed& feed, std::string& why)
             if (!ready) why = Why(pa_, context_);
         }
     }
-    if (ready) {
-        const pa_buffer_attr* obtained = pa_.stream_get_buffer_attr(stream_);
-        queueBytes_ = obtained != nullptr ? obtained->tlength : 0;
-    } else {
-        DropStream();
-    }
+    if (!ready) DropStream();
     pa_.threaded_mainloop_unlock(mainloop_);
     if (!ready) return false;
     const std::lock_guard lock(mutex_);
@@ -145,6 +139,7 @@ bool PulseOutput::Attach(AudioFeed& feed, std::string& why)
 
 void PulseOutput::Detach()
 {
+    if (mainloop_ == nullptr) return;  // a Connect that failed at its first step
     const std::lock_guard lock(mutex_);
     playing_.store(false, std::memory_order_release);
     pa_.threaded_mainloop_lock(mainloop_);
@@ -187,18 +182,14 @@ void PulseOutput::SetPaused(bool paused)
     wake_.notify_all();
 }
 
-void PulseOutput::Rewind()
+void PulseOutput::Flush()
 {
     const std::lock_guard lock(mutex_);
-    if (stream_ == nullptr || feed_ == nullptr) return;
-    playing_.store(false, std::memory_order_release);
+    if (stream_ == nullptr) return;
     pa_.threaded_mainloop_lock(mainloop_);
     CancelDrain();
-    if (pa_operation* cork = pa_.stream_cork(stream_, 1, nullptr, nullptr)) pa_.operation_unref(cork);
     if (pa_operation* flush = pa_.stream_flush(stream_, nullptr, nullptr)) pa_.operation_unref(flush);
     pa_.threaded_mainloop_unlock(mainloop_);
-    // The writer takes nothing while it is held out by mutex_ and not playing.
-    feed_->Seek(0);
 }
 
 bool PulseOutput::Running() const

@@ -42,16 +42,15 @@ public:
     bool Attach(AudioFeed& feed, std::string& why);
     /// Closes the stream; the feed is no longer read.
     void Detach();
-    /// Corks or uncorks the stream (what is queued stays queued).
+    /// Corks or uncorks the stream (what is queued stays queued). Once
+    /// paused, the feed is not read until playing again.
     void SetPaused(bool paused);
-    /// Back to the beginning: corked, the queue flushed, the feed at 0.
-    void Rewind();
+    /// Drops what is queued (while paused, before the feed goes elsewhere).
+    void Flush();
     /// Whether the stream is playing (uncorked and not lost).
     bool Running() const;
     /// Whether the server or the stream has gone away since Attach.
     bool Lost() const { return lost_.load(std::memory_order_acquire); }
-    /// The stream's queue as the server set it (bytes), for the tests.
-    std::uint32_t QueueBytes() const { return queueBytes_; }
 
 private:
     explicit PulseOutput(const PulseLibrary& pa);
@@ -73,7 +72,6 @@ private:
     pa_stream* stream_ = nullptr;     // while attached
     pa_operation* draining_ = nullptr;  // the drain asked for once the feed has given its last byte
     AudioFeed* feed_ = nullptr;
-    std::uint32_t queueBytes_ = 0;
     std::atomic<bool> lost_{false};
 
     // The writer: it hands the feed's bytes to the stream whenever the server
