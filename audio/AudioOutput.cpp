@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -92,13 +91,7 @@ bool AudioOutput::StartAudio(Failure& failure)
 
 bool AudioOutput::StartServer()
 {
-    // SDL_AUDIODRIVER naming another output (the tests' disk driver, ALSA)
-    // is the user's choice of output and is left to SDL.
-    const char* driver = std::getenv("SDL_AUDIODRIVER");
-    if (driver != nullptr && *driver != '\0' && std::strcmp(driver, "pulseaudio") != 0 &&
-        std::strcmp(driver, "pipewire") != 0) {
-        return false;
-    }
+    if (!PulseContext::ServerWanted()) return false;
     // A server that went away is asked for again: it may be back.
     if (pulse_ != nullptr && pulse_->Lost()) pulse_.reset();
     if (pulse_ == nullptr) {
@@ -216,10 +209,17 @@ bool AudioOutput::Lost() const
     return feed_ != nullptr && pulse_ != nullptr && pulse_->Lost();
 }
 
+AudioOutput::Failure AudioOutput::DeviceLost()
+{
+    Failure failure;
+    failure = {"音声出力装置が使えなくなりました。", {}};
+    return failure;
+}
+
 bool AudioOutput::Lost(Failure& failure) const
 {
     if (!Lost()) return false;
-    failure = {"音声出力装置が使えなくなりました。", {}};
+    failure = DeviceLost();
     return true;
 }
 

@@ -75,6 +75,8 @@ public:
     bool Lost() const;
     /// The same, with what to tell the user when it did.
     bool Lost(Failure& failure) const;
+    /// What to tell the user of a sound server or device lost while playing.
+    static Failure DeviceLost();
     /// Whether the device is asking for sound.
     bool Running() const;
     /// After the end: waits until the device has passed on the last buffer of

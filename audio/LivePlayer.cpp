@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/resource.h>
+
+#include "PulseLibrary.h"
 #include "SdlAudio.h"
 
 namespace {
@@ -25,25 +28,60 @@ bool SamePeak(const LiveTone& a, const LiveTone& b)
     return a.rate == b.rate && a.duration == b.duration && a.rows == b.rows;
 }
 
-// Opens the device, asking a PulseAudio server (or PipeWire's) to hold
-// kServerTargetSeconds of sound ahead of the speaker. SDL 2.26 asks it to hold
-// one device buffer only, and asks for the next buffer when the server has a
-// quarter of one left: with buffers short enough for an edit to be heard at
-// once, a few milliseconds' delay of the audio thread on a busy machine would
-// be a gap. The client library reads this variable when the stream connects,
-// during the open; a user's own setting is left alone, and other streams never
-// see it.
-SDL_AudioDeviceID OpenWithServerTarget(const SdlAudio& sdl, const SDL_AudioSpec& wanted, SDL_AudioSpec& obtained)
+double Now()
 {
-    static constexpr const char* kVariable = "PULSE_LATENCY_MSEC";
-    const bool ours = std::getenv(kVariable) == nullptr;
-    if (ours) {
-        const auto milliseconds = static_cast<int>(std::lround(LivePlayer::kServerTargetSeconds * 1000.0));
-        ::setenv(kVariable, std::to_string(milliseconds).c_str(), 1);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The buffer attributes of a lead: the server keeps lead seconds queued,
+// asks for more in pieces of kServerRequestSeconds, and gives the sink
+// (tlength - 2 minreq) / 2 of the lead (ADJUST_LATENCY).
+pa_buffer_attr LeadAttributes(double lead, std::uint32_t rate)
+{
+    const auto bytesOf = [rate](double seconds) {
+        return static_cast<std::uint32_t>(std::lround(seconds * rate)) * static_cast<std::uint32_t>(sizeof(std::int16_t));
+    };
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = bytesOf(lead);
+    attr.minreq = bytesOf(LivePlayer::kServerRequestSeconds);
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    return attr;
+}
+
+// The server's thread, when it asks for bytes: take the newest tone, if any,
+// and synthesize what was asked, into memory allocated at the start. The
+// first time it gives itself the priority SDL gives its audio thread.
+void WriteLive(pa_stream* stream, std::size_t bytes, void* userdata)
+{
+    auto* shared = static_cast<LivePlayer::Shared*>(userdata);
+    if (!shared->raised) {
+        shared->raised = true;
+        ::setpriority(PRIO_PROCESS, 0, -20);  // this thread alone on Linux; refused without the right, and fine
     }
-    const SDL_AudioDeviceID device = sdl.OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (ours) ::unsetenv(kVariable);
-    return device;
+    const PulseLibrary& pa = shared->server->Library();
+    for (std::size_t frames = bytes / 2; frames > 0;) {
+        const std::size_t count = std::min(frames, shared->scratchFrames);
+        if (const LiveTone* tone = shared->tones.Take()) shared->synth->Apply(*tone);
+        shared->synth->Render(shared->scratch.get(), count);
+        if (pa.stream_write(stream, shared->scratch.get(), count * 2, nullptr, 0, PA_SEEK_RELATIVE) < 0) break;
+        frames -= count;
+    }
+    shared->requests->fetch_add(1, std::memory_order_relaxed);
+    if (shared->lead.Wrote(Now())) {
+        const pa_buffer_attr attr = LeadAttributes(shared->lead.Seconds(), shared->rate);
+        shared->server->Send(pa.stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
+    }
+}
+
+// The server ran dry: the machine held the sound up longer than the lead.
+void RanDry(pa_stream* stream, void* userdata)
+{
+    auto* shared = static_cast<LivePlayer::Shared*>(userdata);
+    if (!shared->lead.RanDry(Now())) return;
+    const pa_buffer_attr attr = LeadAttributes(shared->lead.Seconds(), shared->rate);
+    shared->server->Send(shared->server->Library().stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
 }
 
 }  // namespace
@@ -55,6 +93,60 @@ LivePlayer::~LivePlayer() { Stop(); }
 bool LivePlayer::Start(const LiveTone& tone, AudioOutput::Failure& failure)
 {
     Stop();
+    synth_ = std::make_unique<LiveSynth>(tone.rate);
+    shared_ = std::make_unique<Shared>();
+    shared_->synth = synth_.get();
+    shared_->requests = &requests_;
+    if (!OpenServer(tone.rate) && !OpenDevice(tone.rate, failure)) {
+        synth_.reset();
+        shared_.reset();
+        return false;
+    }
+    quit_ = false;
+    next_ = tone;
+    handed_ = tone;
+    worker_ = std::thread([this] { Work(); });
+    // Silence until the first tone is handed over with its peak.
+    if (server_ != nullptr) {
+        server_->Lock();
+        server_->Send(server_->Library().stream_cork(server_->Stream(), 0, nullptr, nullptr));
+        server_->Unlock();
+    } else {
+        sdl_->PauseAudioDevice(device_, 0);
+    }
+    return true;
+}
+
+bool LivePlayer::OpenServer(std::uint32_t rate)
+{
+    if (!PulseContext::ServerWanted()) return false;
+    std::string why;  // no server: SDL finds another output or says why not
+    server_ = PulseContext::Connect({}, why);
+    if (server_ == nullptr) return false;
+    shared_->server = server_.get();
+    shared_->rate = rate;
+    shared_->scratchFrames = static_cast<std::size_t>(std::ceil(LiveLead::kMostSeconds * rate)) + 1;
+    shared_->scratch.reset(new std::int16_t[shared_->scratchFrames]);
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_S16NE;
+    spec.rate = rate;
+    spec.channels = 1;
+    const pa_buffer_attr attr = LeadAttributes(shared_->lead.Seconds(), rate);
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+    server_->Lock();
+    const bool open = server_->Open(spec, attr, flags, WriteLive, shared_.get(), why);
+    if (open) server_->Library().stream_set_underflow_callback(server_->Stream(), RanDry, shared_.get());
+    server_->Unlock();
+    if (!open) {
+        server_.reset();
+        return false;
+    }
+    requestSeconds_ = kServerRequestSeconds;
+    return true;
+}
+
+bool LivePlayer::OpenDevice(std::uint32_t rate, AudioOutput::Failure& failure)
+{
     std::string why;
     sdl_ = SdlAudio::Load(why);
     if (sdl_ == nullptr) {
@@ -65,38 +157,27 @@ bool LivePlayer::Start(const LiveTone& tone, AudioOutput::Failure& failure)
         failure = {"音声出力を使えません。", sdl_->GetError()};
         return false;
     }
-    synth_ = std::make_unique<LiveSynth>(tone.rate);
-    shared_ = std::make_unique<Shared>();
-    shared_->synth = synth_.get();
-    shared_->requests = &requests_;
     SDL_AudioSpec wanted{};
-    wanted.freq = static_cast<int>(tone.rate);
+    wanted.freq = static_cast<int>(rate);
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
-    wanted.samples = static_cast<Uint16>(std::clamp(std::round(tone.rate * kDeviceBufferSeconds), 64.0, 8192.0));
+    wanted.samples = static_cast<Uint16>(std::clamp(std::round(rate * kDeviceBufferSeconds), 64.0, 8192.0));
     wanted.callback = FillLive;
     wanted.userdata = shared_.get();
     SDL_AudioSpec obtained{};
-    device_ = OpenWithServerTarget(*sdl_, wanted, obtained);
+    device_ = sdl_->OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
         failure = {"音声出力装置を開けませんでした。", sdl_->GetError()};
-        synth_.reset();
-        shared_.reset();
         sdl_->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    quit_ = false;
-    next_ = tone;
-    handed_ = tone;
-    worker_ = std::thread([this] { Work(); });
-    // Silence until the first tone is handed over with its peak.
-    sdl_->PauseAudioDevice(device_, 0);
+    requestSeconds_ = kDeviceBufferSeconds;
     return true;
 }
 
 void LivePlayer::Change(const LiveTone& tone)
 {
-    if (device_ == 0) return;
+    if (!Playing()) return;
     {
         const std::lock_guard lock(mutex_);
         next_ = tone;
@@ -106,7 +187,7 @@ void LivePlayer::Change(const LiveTone& tone)
 
 void LivePlayer::Stop()
 {
-    if (device_ == 0) return;
+    if (!Playing()) return;
     {
         const std::lock_guard lock(mutex_);
         quit_ = true;
@@ -128,13 +209,45 @@ void LivePlayer::Stop()
     }
     // The fade's last buffer is followed by silence longer than what the
     // server holds: closing then cuts nothing that sounds.
-    WaitForRequests(Requests() + static_cast<std::uint64_t>(std::ceil(kServerTargetSeconds / kDeviceBufferSeconds)) + 2);
-    sdl_->CloseAudioDevice(device_);  // returns once its thread has stopped
-    device_ = 0;
-    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+    const double held = server_ != nullptr ? LeadSeconds() : LiveLead::kStartSeconds;
+    WaitForRequests(Requests() + static_cast<std::uint64_t>(std::ceil(held / requestSeconds_)) + 2);
+    if (server_ != nullptr) {
+        server_.reset();  // the stream closes with the connection
+    } else {
+        sdl_->CloseAudioDevice(device_);  // returns once its thread has stopped
+        device_ = 0;
+        sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+    }
     synth_.reset();
     shared_.reset();
     peakFoundFor_.reset();
+}
+
+bool LivePlayer::Lost() const { return server_ != nullptr && server_->Lost(); }
+
+bool LivePlayer::Lost(AudioOutput::Failure& failure) const
+{
+    if (!Lost()) return false;
+    failure = AudioOutput::DeviceLost();
+    return true;
+}
+
+double LivePlayer::LeadSeconds() const
+{
+    if (server_ == nullptr) return 0.0;
+    server_->Lock();
+    const double seconds = shared_->lead.Seconds();
+    server_->Unlock();
+    return seconds;
+}
+
+std::uint64_t LivePlayer::LeadMoves() const
+{
+    if (server_ == nullptr) return 0;
+    server_->Lock();
+    const std::uint64_t moves = shared_->lead.Moves();
+    server_->Unlock();
+    return moves;
 }
 
 void LivePlayer::WaitForRequests(std::uint64_t count)

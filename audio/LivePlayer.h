@@ -17,19 +17,20 @@
 #include "AudioOutput.h"
 #include "LatestValue.h"
 #include "LiveSynth.h"
+#include "LiveLead.h"
 #include "LiveTone.h"
+#include "PulseContext.h"
 
 struct SdlAudio;
 
 class LivePlayer {
 public:
-    /// The device's buffer: an edit waits for the next one to be asked for.
+    /// The device's buffer where SDL plays (no sound server): an edit waits
+    /// for the next one to be asked for.
     static constexpr double kDeviceBufferSeconds = 0.010;
-    /// What the sound server is asked to hold ahead of the speaker: what a
-    /// late audio thread has in hand before a gap (20 ms beyond a buffer),
-    /// and most of the time from an edit to its sound (on PulseAudio, 26 to
-    /// 32 ms from the edit in the tests' runs; bench/live_latency.py measures it).
-    static constexpr double kServerTargetSeconds = 0.030;
+    /// How much a sound server asks for at a time: the lead (LiveLead) is
+    /// topped up in pieces this small, so it stays whole.
+    static constexpr double kServerRequestSeconds = 0.005;
     /// How long a new tone waits for its peak before it is heard at a level
     /// that cannot clip (the sum of its ratios), the level then ramping to
     /// the file's: a long sound's peak takes longer to find.
@@ -48,7 +49,14 @@ public:
     void Change(const LiveTone& tone);
     /// Fades the sound out and closes the device.
     void Stop();
-    bool Playing() const { return device_ != 0; }
+    bool Playing() const { return device_ != 0 || server_ != nullptr; }
+    /// Whether the sound server went away while playing.
+    bool Lost() const;
+    /// The same, with what to tell the user when it did.
+    bool Lost(AudioOutput::Failure& failure) const;
+    /// The lead kept at the sound server, and how often it has moved (0 with SDL).
+    double LeadSeconds() const;
+    std::uint64_t LeadMoves() const;
 
     /// What the audio thread has taken: the serial of the tone sounding and
     /// the device frame at which it took over; while playing.
@@ -58,7 +66,7 @@ public:
     /// heard first at a level that cannot clip, see kPeakWaitSeconds).
     std::uint64_t SettledSerial() const { return synth_ ? synth_->SettledSerial() : 0; }
     std::uint64_t SettledAtFrame() const { return synth_ ? synth_->SettledAtFrame() : 0; }
-    /// Buffers the device has asked for so far.
+    /// Buffers the device or the server has asked for so far.
     std::uint64_t Requests() const { return requests_.load(std::memory_order_relaxed); }
 
     /// What the device's thread reads.
@@ -66,6 +74,14 @@ public:
         LatestValue<LiveTone> tones;
         LiveSynth* synth = nullptr;
         std::atomic<std::uint64_t>* requests = nullptr;
+        // A sound server's stream: what is written, and the lead kept there
+        // (touched on the server's thread only, and by others under its lock).
+        PulseContext* server = nullptr;
+        std::unique_ptr<std::int16_t[]> scratch;
+        std::size_t scratchFrames = 0;
+        std::uint32_t rate = 0;
+        LiveLead lead;
+        bool raised = false;  // the server's thread runs at the sound's priority
     };
 
 private:
@@ -78,8 +94,13 @@ private:
     void Hand(const LiveTone& tone);
     void WaitForRequests(std::uint64_t count);
 
+    bool OpenServer(std::uint32_t rate);
+    bool OpenDevice(std::uint32_t rate, AudioOutput::Failure& failure);
+
+    std::unique_ptr<PulseContext> server_;  // while playing on a sound server
     const SdlAudio* sdl_ = nullptr;
-    std::uint32_t device_ = 0;
+    std::uint32_t device_ = 0;  // while playing through SDL
+    double requestSeconds_ = kDeviceBufferSeconds;  // what one request covers at least
     std::unique_ptr<LiveSynth> synth_;
     std::unique_ptr<Shared> shared_;  // new for every start: nothing left over from the last
     std::atomic<std::uint64_t> requests_{0};

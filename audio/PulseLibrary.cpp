@@ -51,7 +51,8 @@ Loaded LoadLibrary()
     FindSymbol(library, "pa_stream_cork", f.stream_cork, failure);
     FindSymbol(library, "pa_stream_flush", f.stream_flush, failure);
     FindSymbol(library, "pa_stream_drain", f.stream_drain, failure);
-    FindSymbol(library, "pa_stream_get_buffer_attr", f.stream_get_buffer_attr, failure);
+    FindSymbol(library, "pa_stream_set_buffer_attr", f.stream_set_buffer_attr, failure);
+    FindSymbol(library, "pa_stream_set_underflow_callback", f.stream_set_underflow_callback, failure);
     FindSymbol(library, "pa_operation_unref", f.operation_unref, failure);
     FindSymbol(library, "pa_operation_cancel", f.operation_cancel, failure);
     FindSymbol(library, "pa_operation_get_state", f.operation_get_state, failure);

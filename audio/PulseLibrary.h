@@ -37,7 +37,8 @@ struct PulseLibrary {
     decltype(&pa_stream_cork) stream_cork = nullptr;
     decltype(&pa_stream_flush) stream_flush = nullptr;
     decltype(&pa_stream_drain) stream_drain = nullptr;
-    decltype(&pa_stream_get_buffer_attr) stream_get_buffer_attr = nullptr;
+    decltype(&pa_stream_set_buffer_attr) stream_set_buffer_attr = nullptr;
+    decltype(&pa_stream_set_underflow_callback) stream_set_underflow_callback = nullptr;
     decltype(&pa_operation_unref) operation_unref = nullptr;
     decltype(&pa_operation_cancel) operation_cancel = nullptr;
     decltype(&pa_operation_get_state) operation_get_state = nullptr;

@@ -15,11 +15,8 @@
 #include <string>
 #include <thread>
 
-struct PulseLibrary;
-struct pa_threaded_mainloop;
-struct pa_context;
-struct pa_stream;
-struct pa_operation;
+#include "PulseContext.h"
+
 class AudioFeed;
 
 class PulseOutput {
@@ -50,32 +47,23 @@ public:
     /// Whether the stream is playing (uncorked and not lost).
     bool Running() const;
     /// Whether the server or the stream has gone away since Attach.
-    bool Lost() const { return lost_.load(std::memory_order_acquire); }
+    bool Lost() const { return server_->Lost(); }
 
 private:
-    explicit PulseOutput(const PulseLibrary& pa);
+    PulseOutput() = default;
     void Write();
     enum class Pumped { Some, NoRoomOrData, Everything };
     Pumped Pump();
-    // With the mainloop's lock held:
-    void DropStream();
-    void CancelDrain();
-    void Changed(bool gone);
-    static void ContextChanged(pa_context* context, void* self);
-    static void StreamChanged(pa_stream* stream, void* self);
+    void CancelDrain();  // with the main loop's lock held
     static void Requested(pa_stream* stream, std::size_t bytes, void* self);
     static void Drained(pa_stream* stream, int success, void* self);
 
-    const PulseLibrary& pa_;
-    pa_threaded_mainloop* mainloop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;     // while attached
+    std::unique_ptr<PulseContext> server_;
     pa_operation* draining_ = nullptr;  // the drain asked for once the feed has given its last byte
     AudioFeed* feed_ = nullptr;
-    std::atomic<bool> lost_{false};
 
     // The writer: it hands the feed's bytes to the stream whenever the server
-    // has room, and sleeps otherwise. Lock order: mutex_, then the mainloop's.
+    // has room, and sleeps otherwise. Lock order: mutex_, then the main loop's.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> playing_{false};

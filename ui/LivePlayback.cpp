@@ -2,6 +2,7 @@
 // to the live player whenever a control changes, so that each edit is heard
 // as it is made.
 #include <QAction>
+#include <QTimer>
 
 #include "ChangeWatcher.h"
 #include "Kalvo_main.h"
@@ -20,6 +21,15 @@ LiveTone LiveToneOf(const ToneSnapshot& snapshot)
     tone.amp = snapshot.amp;
     for (const ToneSnapshot::Row& row : snapshot.rows) tone.rows[row.row - 1] = {row.frequency, row.ratio};
     return tone;
+}
+
+// How often live playback looks whether its sound server is still there.
+constexpr int kLostLookMilliseconds = 200;
+
+void ShowLiveFailure(const AudioOutput::Failure& failure)
+{
+    ShowMessage("ライブ再生", QString::fromStdString(failure.what) + "\n詳細: " +
+                                 QString::fromStdString(failure.detail.empty() ? "原因不明のエラー" : failure.detail));
 }
 
 }  // namespace
@@ -45,13 +55,22 @@ void TForm1::SetLivePlayback(bool on)
     AudioOutput::Failure failure;
     if (!live_->Start(*liveTone_, failure)) {
         Action_Live->setChecked(false);
-        ShowMessage("ライブ再生", QString::fromStdString(failure.what) + "\n詳細: " +
-                                     QString::fromStdString(failure.detail.empty() ? "原因不明のエラー" : failure.detail));
+        ShowLiveFailure(failure);
         return;
     }
     Action_Live->setChecked(true);
     liveWatcher_ = new ChangeWatcher(this, [this] { FollowLive(); });
     liveWatcher_->Watch(ClientArea);
+    // A sound server that goes away switches live playback off with a word;
+    // the look goes with the watcher.
+    auto* look = new QTimer(liveWatcher_);
+    connect(look, &QTimer::timeout, this, [this] {
+        if (AudioOutput::Failure lost; live_->Lost(lost)) {
+            SetLivePlayback(false);
+            ShowLiveFailure(lost);
+        }
+    });
+    look->start(kLostLookMilliseconds);
 }
 
 void TForm1::FollowLive()

@@ -21,6 +21,7 @@ import math
 import os
 import subprocess
 import sys
+import time
 import unittest
 import wave
 
@@ -193,6 +194,30 @@ class LivePlayback(PulseTestCase):
         if steps > own + RAMP_ALLOWANCE:
             recording.fail_at(self, start + at,
                               f"a click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
+
+    def test_a_server_that_goes_away_is_told_and_nothing_hangs(self):
+        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+            live = Live(self.pulse)
+            live.send("start", rows=["440"])
+            wait_for_more(recording, 0.2, "the live sound")
+            self.pulse.kill()
+            killed = time.monotonic()
+            live.process.stdin.write("lost\n")
+            live.process.stdin.flush()
+            told = live.output.wait_for_prefix("lost ", 10)
+        self.assertIsNotNone(told, f"the player did not tell the lost server: {live.output.lines[-1:]}")
+        _, at, what = told.split(" ", 2)
+        self.assertEqual(what, "音声出力装置が使えなくなりました。\n")
+        self.assertLess(float(at) - killed, 2.0, "told within 2 s")
+        live.stop()  # the fade and the close end without a server
+        # With a server again, live playback starts again.
+        self.new_server()
+        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+            live = Live(self.pulse)
+            live.send("start", rows=["440"])
+            wait_for_more(recording, 0.2, "the live sound on the new server")
+            live.stop()
+        self.assertTrue(any(samples_of(recording.data)), "sound reached the new server")
 
     def test_every_sample_under_a_busy_loop_on_every_core(self):
         tones = ["440", "1234.5:0.7", "3001.3:0.3"]

@@ -138,7 +138,7 @@ class PulsePlayback(PulseTestCase):
                                       text=True)
             # Once the sound is heard, the server dies under it.
             recording.wait(lambda data: data.strip(b"\0") != b"", 30, "the sound at the sink")
-            self.pulse.process.kill()
+            self.pulse.kill()
             killed = time.monotonic()
             try:
                 player.wait(2.0)

@@ -4,6 +4,8 @@
 //   start RATE BITS AMP DURATION F:R ...   opens the device and sounds the rows
 //   change RATE BITS AMP DURATION F:R ...  hands over a new tone
 //   stop                                   fades out and closes
+//   lost                                   waits up to 5 s for the player to
+//                                          notice that its server went away
 //
 // Rows are given in order from row 1; a ratio of 0 is a muted row. After each
 // tone it prints "applied SERIAL FRAME SETTLED HANDED": the device frames at
@@ -52,6 +54,18 @@ int main()
         std::istringstream in(line);
         std::string command;
         in >> command;
+        if (command == "lost") {
+            // Waits, with a deadline, for what the player can observe.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            AudioOutput::Failure failure;
+            while (!player.Lost(failure) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            const bool lost = player.Lost(failure);
+            std::printf(lost ? "lost %.6f %s\n" : "not lost %.6f %s\n", Monotonic(), failure.what.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         if (command == "stop") {
             player.Stop();
             std::printf("stopped\n");

@@ -130,6 +130,7 @@ class PrivatePulse:
         self.socket = os.path.join(self.runtime, "native")
         self.log = os.path.join(self.folder, "pulseaudio.log")
         self.process = None
+        self.killed = False  # by a test, on purpose (kill)
         # Clients read this instead of ~/.config/pulse/client.conf: no autospawn of
         # a server of the user's when ours is not there, and no memfd blocks (see
         # start()).
@@ -232,6 +233,11 @@ class PrivatePulse:
     def running(self):
         return self.process is not None and self.process.poll() is None
 
+    def kill(self):
+        """Ends the server at once (SIGKILL), as a test of a lost server does on purpose."""
+        self.killed = True
+        self.process.kill()
+
     def state(self):
         """Whether the server still runs; if not, how it ended and the end of its log."""
         if self.process is None or self.process.poll() is None:
@@ -261,7 +267,7 @@ def _again_if_the_server_crashed(test):
         try:
             return test(self)
         except Exception:
-            if self.pulse.running():
+            if self.pulse.running() or self.pulse.killed:
                 raise
             print(f"{self.id()}: the private sound server crashed during the test, which runs once more "
                   f"on a new one; {self.pulse.state()}", file=sys.stderr)
@@ -269,7 +275,7 @@ def _again_if_the_server_crashed(test):
         try:
             return test(self)
         except Exception:
-            if self.pulse.running():
+            if self.pulse.running() or self.pulse.killed:
                 raise
             self.fail(f"the private sound server crashed in two attempts; {self.pulse.state()}")
     return attempts
@@ -298,7 +304,8 @@ class PulseTestCase(unittest.TestCase):
     def setUp(self):
         # A server that ended after an earlier test passed is replaced before this one.
         if not self.pulse.running():
-            print(f"the private sound server ended after the last test; {self.pulse.state()}", file=sys.stderr)
+            if not self.pulse.killed:
+                print(f"the private sound server ended after the last test; {self.pulse.state()}", file=sys.stderr)
             self.new_server()
 
     @classmethod

@@ -1,0 +1,36 @@
+// The live lead's policy on a simulated clock: up a step at each dry run to
+// the most, down a step after each quiet minute to the start.
+#include <gtest/gtest.h>
+
+#include "LiveLead.h"
+
+TEST(LiveLead, GrowsAtEachDryRunAndComesBackAfterQuietMinutes)
+{
+    LiveLead lead;
+    lead.Wrote(0.0);
+    EXPECT_DOUBLE_EQ(lead.Seconds(), 0.030);
+    EXPECT_FALSE(lead.Wrote(3600.0)) << "never below the start";
+
+    const double grown[] = {0.060, 0.090, 0.120, 0.150, 0.150, 0.150};
+    double now = 3600.0;
+    for (double expected : grown) {
+        lead.RanDry(now += 1.0);
+        EXPECT_DOUBLE_EQ(lead.Seconds(), expected) << "after a dry run at " << now;
+    }
+    EXPECT_EQ(lead.Moves(), 4u) << "dry runs at the most move nothing";
+
+    const double dry = now;
+    EXPECT_FALSE(lead.Wrote(dry + 59.9)) << "not before a quiet minute";
+    EXPECT_TRUE(lead.Wrote(dry + 60.0));
+    EXPECT_DOUBLE_EQ(lead.Seconds(), 0.120);
+    EXPECT_FALSE(lead.Wrote(dry + 119.9)) << "each step down waits a minute of its own";
+    EXPECT_TRUE(lead.Wrote(dry + 120.0));
+    EXPECT_DOUBLE_EQ(lead.Seconds(), 0.090);
+
+    // A dry run in between starts the quiet minute afresh.
+    lead.RanDry(dry + 150.0);
+    EXPECT_DOUBLE_EQ(lead.Seconds(), 0.120);
+    EXPECT_FALSE(lead.Wrote(dry + 209.0));
+    EXPECT_TRUE(lead.Wrote(dry + 210.0));
+    EXPECT_EQ(lead.Moves(), 8u);
+}
