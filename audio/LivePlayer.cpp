@@ -185,16 +185,8 @@ void LivePlayer::Change(const LiveTone& tone)
     wake_.notify_one();
 }
 
-void LivePlayer::Stop()
+void LivePlayer::FadeOut()
 {
-    if (!Playing()) return;
-    {
-        const std::lock_guard lock(mutex_);
-        quit_ = true;
-        next_.reset();
-    }
-    wake_.notify_one();
-    worker_.join();
     // This thread hands over now: every row fades out, then the buffers
     // with the fade go to the server before the device closes.
     LiveTone silence = handed_;
@@ -211,6 +203,20 @@ void LivePlayer::Stop()
     // server holds: closing then cuts nothing that sounds.
     const double held = server_ != nullptr ? LeadSeconds() : LiveLead::kStartSeconds;
     WaitForRequests(Requests() + static_cast<std::uint64_t>(std::ceil(held / requestSeconds_)) + 2);
+}
+
+void LivePlayer::Stop()
+{
+    if (!Playing()) return;
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+        next_.reset();
+    }
+    wake_.notify_one();
+    worker_.join();
+    // A server that went away takes no fade: nothing to wait for.
+    if (!Lost()) FadeOut();
     if (server_ != nullptr) {
         server_.reset();  // the stream closes with the connection
     } else {

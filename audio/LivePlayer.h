@@ -93,6 +93,8 @@ private:
     /// Hands tone to the audio thread (from one thread at a time: the worker, then Stop).
     void Hand(const LiveTone& tone);
     void WaitForRequests(std::uint64_t count);
+    /// Hands over silence and waits until its fade, and what the server holds after it, has played.
+    void FadeOut();
 
     bool OpenServer(std::uint32_t rate);
     bool OpenDevice(std::uint32_t rate, AudioOutput::Failure& failure);
