@@ -121,7 +121,9 @@ class LivePlayback(PulseTestCase):
         m = changed - first  # the edit's sample in the live sound
         differs = first_difference(heard[start:start + m], before[:m])
         if differs is not None:
-            recording.fail_at(self, start + differs, f"sample {differs} is not the 440 Hz file's (before the edit)")
+            recording.fail_at(self, start + differs, f"sample {differs} is not the 440 Hz file's (before the edit): "
+                                                     f"{heard[start + differs:start + differs + 6]} where the file has "
+                                                     f"{before[differs:differs + 6]}")
         # From the edit on: 550 Hz from the phase 440 Hz had reached, at the 550 Hz
         # file's level once the level has ramped to it (a loaded machine may
         # find the peak after the edit was first heard).

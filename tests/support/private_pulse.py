@@ -317,6 +317,10 @@ class PulseTestCase(unittest.TestCase):
 # the live sound holds 30 to 40 ms ahead at the server, and a shorter pause
 # leaves most of that in hand.
 MACHINE_STALL = 0.015
+# Silence may outlast the machine's pause by this much: once the machine runs
+# again, the sound's thread must wake and the server must be handed the lead
+# again before it plays on (seen: 105 ms of silence for a 100 ms pause).
+REFILL = 0.010
 # How often a test whose failure the machine's own stalls explain runs again.
 STALL_ATTEMPTS = 3
 
@@ -491,7 +495,7 @@ class Recorder:
     def check_every_sample(self, test, start, sound):
         """The recording from sample start holds sound, every sample in order,
         nothing lost, altered or repeated. Silence may stand between two of its
-        samples only where the machine itself stood still at least as long (a
+        samples only where the machine itself stood still about as long (REFILL; a
         pause no player bridges: see MachineStalls); each such pause is told on
         standard error. Returns the samples of silence put in, in all."""
         heard = samples_of(self.data)[start:]
@@ -515,7 +519,7 @@ class Recorder:
             if resume is None:
                 test.fail(message + ", and the sound does not go on after it unchanged")
             stall = self._longest_stall(test, message, *self._around(test, start + i, message))
-            if stall < max(MACHINE_STALL, resume / RATE):
+            if stall < max(MACHINE_STALL, resume / RATE - REFILL):
                 test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
             print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
                   f"stood still for {1000 * stall:.0f} ms", file=sys.stderr)
