@@ -11,7 +11,11 @@ sink; the live sound is driven by live_edits (tone lines on its input).
   own largest, no silence inside the sound.
 - 30 s under a busy loop on every core: the file's samples, every one, in order;
   silence may stand between two of them only where the machine itself stood
-  still as long (its host took the cores away; see MachineStalls).
+  still as long (its host took the cores away; see MachineStalls), or where
+  the server ran dry and the player's lead grew a step after it, at most once
+  a step.
+- A server killed under the live sound: told within 2 s, nothing hangs, and
+  live playback starts again on a new server.
 
 The shorter tests run again when such a stall explains their failure.
 
@@ -68,6 +72,16 @@ class Live:
             raise TimeoutError(f"live_edits did not take tone {self.serial}: {self.process.stderr.read()}")
         _, _, frame, settled, handed = line.split()
         return int(frame), int(settled), float(handed)
+
+    def lead(self):
+        """The lead the player keeps at the server (seconds), and how often it has moved."""
+        self.process.stdin.write("lead\n")
+        self.process.stdin.flush()
+        line = self.output.wait_for_prefix("lead ", 30)
+        if line is None:
+            raise TimeoutError("live_edits did not tell its lead: " + self.process.stderr.read())
+        _, seconds, moves = line.split()
+        return float(seconds), int(moves)
 
     def stop(self):
         self.process.stdin.write("stop\n")
@@ -232,10 +246,15 @@ class LivePlayback(PulseTestCase):
             wait_for_more(recording, 0.5, "the sound flowing")
             with BusyCores(seconds + 15):
                 wait_for_more(recording, seconds + 1, f"{seconds} s of sound under load", seconds + 60)
+            lead, moves = live.lead()
             live.stop()
+        print(f"the lead at the server: {1000 * lead:.0f} ms after {moves} moves")
         start = self.sound_start(samples_of(recording.data), file)
-        # From the start: half a second before the load, then 30 s under it.
-        recording.check_every_sample(self, start, file[:int((seconds + 0.5) * RATE)])
+        # From the start: half a second before the load, then 30 s under it. The
+        # server may run dry where the machine held the sound up longer than the
+        # lead, once for each step the lead grew by then (it never came down
+        # within the test: that takes a quiet minute).
+        recording.check_every_sample(self, start, file[:int((seconds + 0.5) * RATE)], grown=moves)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,8 @@
 //   stop                                   fades out and closes
 //   lost                                   waits up to 5 s for the player to
 //                                          notice that its server went away
+//   lead                                   prints "lead SECONDS MOVES": the lead
+//                                          kept at the server, how often it moved
 //
 // Rows are given in order from row 1; a ratio of 0 is a muted row. After each
 // tone it prints "applied SERIAL FRAME SETTLED HANDED": the device frames at
@@ -63,6 +65,11 @@ int main()
             }
             const bool lost = player.Lost(failure);
             std::printf(lost ? "lost %.6f %s\n" : "not lost %.6f %s\n", Monotonic(), failure.what.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        if (command == "lead") {
+            std::printf("lead %.3f %llu\n", player.LeadSeconds(), static_cast<unsigned long long>(player.LeadMoves()));
             std::fflush(stdout);
             continue;
         }

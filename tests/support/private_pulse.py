@@ -492,11 +492,13 @@ class Recorder:
         """Fails test for what the sink played at sample index (see fail_unless_stalled)."""
         self.fail_unless_stalled(test, message, *self._around(test, index, message))
 
-    def check_every_sample(self, test, start, sound):
+    def check_every_sample(self, test, start, sound, grown=0):
         """The recording from sample start holds sound, every sample in order,
         nothing lost, altered or repeated. Silence may stand between two of its
         samples only where the machine itself stood still about as long (REFILL; a
-        pause no player bridges: see MachineStalls); each such pause is told on
+        pause no player bridges: see MachineStalls), or, as many times as grown
+        says, where the player found the server had run dry and held more sound
+        ahead from then on (live playback's lead); each such silence is told on
         standard error. Returns the samples of silence put in, in all."""
         heard = samples_of(self.data)[start:]
         i = j = 0  # in heard, in sound
@@ -519,10 +521,15 @@ class Recorder:
             if resume is None:
                 test.fail(message + ", and the sound does not go on after it unchanged")
             stall = self._longest_stall(test, message, *self._around(test, start + i, message))
-            if stall < max(MACHINE_STALL, resume / RATE - REFILL):
+            if stall >= max(MACHINE_STALL, resume / RATE - REFILL):
+                print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
+                      f"stood still for {1000 * stall:.0f} ms", file=sys.stderr)
+            elif grown > 0:
+                grown -= 1
+                print(f"{resume} samples of silence before sample {j} of the sound (the machine's longest stall "
+                      f"then: {1000 * stall:.0f} ms), after which the player held more ahead", file=sys.stderr)
+            else:
                 test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
-            print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
-                  f"stood still for {1000 * stall:.0f} ms", file=sys.stderr)
             inserted += resume
             i += resume
 
