@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include <sys/resource.h>
@@ -306,6 +305,11 @@ std::optional<LiveTone> LivePlayer::WithPeak(LiveTone tone, bool first)
 
 void LivePlayer::Work()
 {
+    // The peak search runs on every core, and the threads it starts inherit
+    // this thread's priority. Below the sound's own threads and the server's,
+    // a long search slows down instead of starving the sound on a machine
+    // with few cores; the sound never waits for it anyway.
+    ::setpriority(PRIO_PROCESS, 0, kSearchNiceness);  // this thread alone on Linux
     bool sounding = false;  // a tone has been handed over
     for (;;) {
         LiveTone tone;

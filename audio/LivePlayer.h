@@ -37,6 +37,8 @@ public:
     /// The first tone waits for its peak: the sound begins with the file's
     /// own samples, however long the search.
     static constexpr double kPeakWaitSeconds = 0.015;
+    /// The niceness of the peak search's threads (the sound's are at 0 or below).
+    static constexpr int kSearchNiceness = 10;
 
     LivePlayer();
     ~LivePlayer();
