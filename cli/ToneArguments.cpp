@@ -15,6 +15,7 @@
 #include "Messages.h"
 #include "NoteName.h"
 #include "PnOcttoFreq.h"
+#include "ToneMix.h"
 
 namespace {
 
@@ -523,6 +524,14 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         referenceA4 = settings->referenceA4;
     }
     if (rate) request.rate = *rate;
+    // The window opens no other rate: a file's rate beyond its list is no
+    // sound the window could make (and a rate of 2^31 Hz writes gigabytes
+    // for a second). -r names the rate wanted instead.
+    if (settings && !rate && !WindowOffersRate(settings->rate)) {
+        throw UsageError{Format(_("settings file '%s': a sampling rate of %lu Hz, which the window does not offer "
+                                  "(give -r to render at another rate)"),
+                                Escaped(*settingsPath).c_str(), static_cast<unsigned long>(settings->rate))};
+    }
     if (bits) request.bits = *bits;
     if (duration) request.duration = *duration;
     if (amp) request.amp = *amp;
@@ -667,6 +676,11 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         const double dataLimit = request.NeedsMix() ? 1.8e19 : 4294967295.0;
         if (samples * frameBytes + 36.0 > dataLimit || static_cast<double>(request.rate) * frameBytes > 4294967295.0) {
             throw Usage(_("a duration or sampling rate too large for a WAVE file"), durationText);
+        }
+        // RF64 would hold more, but the mix counts each channel's samples in 32 bits.
+        if (request.NeedsMix() && samples > static_cast<double>(ToneMix::kMaxSamples)) {
+            throw Usage(_("a duration or sampling rate too large for a WAVE file"), durationText,
+                        _("at most 4294967296 samples a channel"));
         }
     }
     return request;

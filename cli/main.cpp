@@ -23,6 +23,7 @@
 #include "AudioOutput.h"
 #include "EngineDiagnostics.h"
 #include "Escaped.h"
+#include "LastResort.h"
 #include "Messages.h"
 #include "MixRender.h"
 #include "ProcessEnd.h"
@@ -628,17 +629,8 @@ int Run(const RenderRequest& request)
     return request.play ? Play(output, end, path) : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int Main(int argc, char** argv)
 {
-    GuardStandardDescriptors();
-    UseMessageCatalogue();
-    CatchEndingSignals();
-    // The program words its own messages; the engine's lines would repeat
-    // them with internal names, or land in the sound on standard output.
-    SetDiagnosticSink(DiscardDiagnostic);
-
     RenderRequest request;
     try {
         request = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
@@ -658,6 +650,21 @@ int main(int argc, char** argv)
         status = Run(request);
         break;
     }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    GuardStandardDescriptors();
+    UseMessageCatalogue();
+    CatchEndingSignals();
+    // The program words its own messages; the engine's lines would repeat
+    // them with internal names, or land in the sound on standard output.
+    SetDiagnosticSink(DiscardDiagnostic);
+
+    int status = WithLastResort([&] { return Main(argc, argv); });
     // Everything of ours is cleaned up by now: a signal may end the program.
     if (status == kInterrupted || interrupted) EndBySignal(EndingSignal() != 0 ? EndingSignal() : SIGINT);
     if (status == kBrokenPipe) EndBySignal(SIGPIPE);

@@ -9,6 +9,7 @@
 #include <QSlider>
 
 #include "Controls.h"
+#include "KalvoSettings.h"
 #include "Kalvo_main.h"
 #include "WindowLook.h"
 
@@ -85,8 +86,9 @@ void TForm1::BuildOutputSettings()
 {
     GroupBox_Current = MakeGroup(ClientArea, "GroupBox_Current", "出力の設定", QRect(4, 240, 233, 129));
     Label_fSamp = MakeLabel(GroupBox_Current, "Label_fSamp", "サンプリング周波数", 6, 20);
-    ComboBox_fSamp = MakeList(GroupBox_Current, "ComboBox_fSamp", QRect(112, 16, 57, 20),
-                              {"8000", "11025", "16000", "22050", "32000", "44100", "48000"});
+    QStringList rates;
+    for (const std::uint32_t rate : kWindowRates) rates << QString::number(rate);
+    ComboBox_fSamp = MakeList(GroupBox_Current, "ComboBox_fSamp", QRect(112, 16, 57, 20), rates);
     Label_fSamp_Unit = MakeLabel(GroupBox_Current, "Label_fSamp_Unit", "[Hz]", 172, 20);
     Label_BDisp = MakeLabel(GroupBox_Current, "Label_BDisp", "量子化ビット数", 30, 40);
     ComboBox_nBit = MakeList(GroupBox_Current, "ComboBox_nBit", QRect(112, 36, 57, 20), {"8", "16"});

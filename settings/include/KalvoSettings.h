@@ -29,6 +29,20 @@ enum class DurationUnit { Seconds, Milliseconds };
 /// The twenty rows of the window.
 inline constexpr std::size_t kSettingsRows = 20;
 
+/// The sampling rates the window's list offers, in its order. A file may
+/// hold any rate (kalvo-render's -r takes any); the window opens only these,
+/// and kalvo-render renders a file's rate only when it is one of them, or
+/// when -r replaces it.
+inline constexpr std::array<std::uint32_t, 7> kWindowRates{8000, 11025, 16000, 22050, 32000, 44100, 48000};
+
+constexpr bool WindowOffersRate(std::uint32_t rate)
+{
+    for (const std::uint32_t offered : kWindowRates) {
+        if (offered == rate) return true;
+    }
+    return false;
+}
+
 /// One signal row: what its frequency, amplitude and mute fields show.
 struct SignalRowSettings {
     /// In frequencyUnit, as the row shows it; nothing: an empty frequency (or a note's, see note).

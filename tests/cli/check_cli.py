@@ -216,6 +216,10 @@ class Command(unittest.TestCase):
             (["--samples", "9999999999999999999", "-c", "8", "-b", "32", "440"],   # past 64-bit sizes
              "too large for a WAVE file: '9999999999999999999'"),
             (["--samples", "10000000000000000000", "440"], "invalid number of samples"),
+            # RF64 holds more, but not the mix's count of samples (it used to abort).
+            (["--samples", "4294967297", "-b", "8", "saw:440"],
+             "too large for a WAVE file: '4294967297' (at most 4294967296 samples a channel)"),
+            (["-d", "150h", "-r", "8000", "-c", "2", "440@L"], "too large for a WAVE file: '150h'"),
             (["saw:110", "--harmonics", "3"], "--harmonics takes the harmonics of a sine"),
             (["--play", "-b", "24", "440"], "--play plays 8 or 16 bits on one or two channels"),
             (["--play", "-c", "3", "440"], "--play plays 8 or 16 bits on one or two channels"),
@@ -905,6 +909,16 @@ class Command(unittest.TestCase):
                          "frequency at or above half the sampling rate (below 4000 Hz)\n")
         self.assertEqual(self.left(), ["high.kalvo"])
         self.same_bytes(["--settings", path, "-r", "8001"], ["-r", "8001", "440"])
+        # A rate the window does not list: no sound of the window's (2^31 Hz
+        # would write 4 GB for a second), unless -r says which rate to take.
+        path = self.settings_file("rate.kalvo", "rate = 2147483647\n")
+        result = self.run_render("--settings", path, "-o", self.path("x.wav"), "440")
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(one_line(self, result.stderr),
+                         f"kalvo-render: settings file '{path}': a sampling rate of 2147483647 Hz, which the window "
+                         "does not offer (give -r to render at another rate)\n")
+        self.assertFalse(os.path.exists(self.path("x.wav")))
+        self.same_bytes(["--settings", path, "-r", "22050", "440"], ["-r", "22050", "440"])
         # A sound longer than a WAVE file holds, named as the file gives it.
         path = self.settings_file("long.kalvo", "rate = 48000\nduration = 100000\n")
         result = self.run_render("--settings", path, "-o", self.path("x.wav"))
