@@ -1,43 +1,17 @@
 #include "MixRender.h"
 
 #include <algorithm>
-#include <atomic>
-#include <barrier>
 #include <cerrno>
 #include <cmath>
 #include <memory>
 #include <new>
-#include <thread>
 #include <vector>
 
+#include "InRounds.h"
 #include "ParallelRender.h"
 #include "ReplacingFile.h"
 
 namespace {
-
-// Rounds of work: each thread takes one block a round, in order, and the
-// calling thread (thread 0) then does what must be done in order (write,
-// report) while the others wait. work(thread, block) runs on every thread;
-// after(blocksDone) on the calling thread, false ending the rounds.
-template <typename Work, typename After>
-void InRounds(unsigned threads, std::uint64_t blocks, Work work, After after)
-{
-    std::barrier computed(threads), handled(threads);
-    std::atomic<bool> stop{false};
-    auto run = [&](unsigned me) {
-        for (std::uint64_t round = 0; round * threads < blocks; ++round) {
-            const std::uint64_t block = round * threads + me;
-            if (block < blocks) work(me, block);
-            computed.arrive_and_wait();
-            if (me == 0 && !after(std::min<std::uint64_t>(blocks, (round + 1) * threads))) stop = true;
-            handled.arrive_and_wait();
-            if (stop) return;
-        }
-    };
-    std::vector<std::jthread> helpers;
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(run, t);
-    run(0);
-}
 
 std::uint64_t BlockCount(const ToneMix& mix)
 {
@@ -75,7 +49,8 @@ int MixPeak(const ToneMix& mix, double& peak, const RenderProgress& progress)
                 for (std::size_t i = 0; i < values; ++i) largest = std::max(largest, std::fabs(s[i]));
                 peaks[me] = largest;
             },
-            [&](std::uint64_t done) {
+            [&](std::uint64_t first, unsigned count) {
+                const std::uint64_t done = first + count;
                 if (progress && !progress(static_cast<double>(done) / static_cast<double>(blocks))) canceled = true;
                 return !canceled;
             });
@@ -161,10 +136,9 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
                 }
                 filled[me] = encoder.Encode(s, count, first, slots[me].get());
             },
-            [&](std::uint64_t done) {
-                const std::uint64_t round = (done - 1) / threads;
-                for (unsigned t = 0; t < threads && written; ++t) {
-                    if (round * threads + t >= blocks) break;
+            [&](std::uint64_t first, unsigned count) {
+                const std::uint64_t done = first + count;
+                for (unsigned t = 0; t < count && written; ++t) {
                     errno = 0;
                     if (!WritePcmBytes(slots[t].get(), filled[t], file.Stream())) {
                         written = false;

@@ -6,13 +6,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <utility>
+#include <vector>
 
+#include "InRounds.h"
 #include "LiveSynth.h"
+#include "MixRender.h"
 #include "LiveTone.h"
 #include "SignalSets.h"
 #include "SineKernels.h"
 #include "SynSine.h"
 #include "TestFiles.h"
+#include "ToneMix.h"
 
 namespace {
 // Allocations left before the one that fails; -1: none fails.
@@ -157,6 +162,76 @@ TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
         }
         EXPECT_GE(k, 5) << c.what << ": Map, the plan, the blocks, the slots at least";
     }
+}
+
+// A helper thread the system cannot start (its state cannot be allocated)
+// leaves the rounds to the threads that did start: every block done once,
+// the rounds handed over in order, nobody waiting for the missing thread.
+TEST(AllocationFailure, RoundsGoOnWithTheThreadsThatStarted)
+{
+    constexpr std::uint64_t kBlocks = 10;
+    std::vector<int> done(kBlocks);
+    std::vector<std::pair<std::uint64_t, unsigned>> rounds;
+    rounds.reserve(kBlocks);
+    int k = 0;
+    for (;; ++k) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << k);
+        std::fill(done.begin(), done.end(), 0);
+        rounds.clear();
+        allocationsUntilFailure = k;
+        bool thrown = false;
+        try {
+            InRounds(4, kBlocks, [&](unsigned, std::uint64_t block) { ++done[block]; },
+                     [&](std::uint64_t first, unsigned count) {
+                         rounds.emplace_back(first, count);
+                         return true;
+                     });
+        } catch (const std::bad_alloc&) {
+            thrown = true;  // before any thread: the list of helpers itself
+        }
+        const bool failed = allocationsUntilFailure.exchange(-1) < 0;
+        if (!thrown) {
+            EXPECT_EQ(done, std::vector<int>(kBlocks, 1));
+            std::uint64_t next = 0;
+            for (const auto& [first, count] : rounds) {
+                EXPECT_EQ(first, next);
+                next = first + count;
+            }
+            EXPECT_EQ(next, kBlocks);
+        }
+        if (!failed) break;
+    }
+    EXPECT_GE(k, 4) << "the helpers' list and three threads";
+}
+
+// The same for a whole mix on every core: the file, or -2 with nothing left.
+TEST(AllocationFailure, EveryAllocationOfAMixFailsCleanly)
+{
+    ScratchDir dir;
+    ToneMix mix(8000, 2, 3000);
+    mix.Add(MixSine{440.0, 1.0, {1.0, 0.5}});
+    mix.Add(MixSweep{100.0, 2000.0, MixSweep::Law::Linear, 0.5, {}});
+    const auto expected = dir.Path("expected.wav");
+    ASSERT_EQ(WriteMixWave(mix, PcmEncoding::Signed16, MixStyle{}, expected.c_str()), 0);
+    const auto expectedBytes = ReadBytes(expected);
+    std::filesystem::remove(expected);
+    const auto path = dir.Path("mix.wav");
+    int k = 0;
+    for (;; ++k) {
+        SCOPED_TRACE(testing::Message() << "failing allocation " << k);
+        allocationsUntilFailure = k;
+        const int code = WriteMixWave(mix, PcmEncoding::Signed16, MixStyle{}, path.c_str());
+        const bool failed = allocationsUntilFailure.exchange(-1) < 0;
+        if (code == 0) {
+            EXPECT_EQ(ReadBytes(path), expectedBytes);
+            std::filesystem::remove(path);
+        } else {
+            EXPECT_EQ(code, -2);
+        }
+        EXPECT_TRUE(dir.Entries().empty()) << "neither the file nor a temporary one";
+        if (!failed) break;
+    }
+    EXPECT_GE(k, 3);
 }
 
 // The audio thread's work allocates nothing, whatever it is handed: edits,
