@@ -92,11 +92,15 @@ LivePlayer::~LivePlayer() { Stop(); }
 bool LivePlayer::Start(const LiveTone& tone, AudioOutput::Failure& failure)
 {
     Stop();
-    synth_ = std::make_unique<LiveSynth>(tone.rate);
+    // The device keeps its rate for as long as the sound lasts, whatever rate
+    // the rows take later: one that carries every rate the window offers, so
+    // that a change to a higher rate loses nothing above the first one's half.
+    const std::uint32_t deviceRate = std::max(kDeviceRate, tone.rate);
+    synth_ = std::make_unique<LiveSynth>(deviceRate);
     shared_ = std::make_unique<Shared>();
     shared_->synth = synth_.get();
     shared_->requests = &requests_;
-    if (!OpenServer(tone.rate) && !OpenDevice(tone.rate, failure)) {
+    if (!OpenServer(deviceRate) && !OpenDevice(deviceRate, failure)) {
         synth_.reset();
         shared_.reset();
         return false;

@@ -37,6 +37,9 @@ public:
     /// The first tone waits for its peak: the sound begins with the file's
     /// own samples, however long the search.
     static constexpr double kPeakWaitSeconds = 0.015;
+    /// The rate the device opens at, or the sound's own when that is higher:
+    /// the sound at other rates is converted to it (LiveSynth).
+    static constexpr std::uint32_t kDeviceRate = 48000;
     /// The niceness of the peak search's threads (the sound's are at 0 or below).
     static constexpr int kSearchNiceness = 10;
 
@@ -45,7 +48,8 @@ public:
     LivePlayer(const LivePlayer&) = delete;
     LivePlayer& operator=(const LivePlayer&) = delete;
 
-    /// Opens the default device at the tone's rate and starts sounding it.
+    /// Opens the default device (at kDeviceRate or the tone's rate, the
+    /// higher) and starts sounding the tone.
     bool Start(const LiveTone& tone, AudioOutput::Failure& failure);
     /// The tone to sound from now on (any thread but the audio's; one at a time).
     void Change(const LiveTone& tone);

@@ -9,6 +9,8 @@ sink; the live sound is driven by live_edits (tone lines on its input).
   550 Hz file's level, within 50 ms of the edit.
 - A mute, a level, a depth and two rate changes: no step beyond the sound's
   own largest, no silence inside the sound.
+- 11025 Hz, then 48000 Hz with a row at 8 kHz: the row at the level of the
+  file at 48000 Hz.
 - 30 s under a busy loop on every core: the file's samples, every one, in order;
   silence may stand between two of them only where the machine itself stood
   still as long (its host took the cores away; see MachineStalls), or where
@@ -210,6 +212,40 @@ class LivePlayback(PulseTestCase):
         if steps > own + RAMP_ALLOWANCE:
             recording.fail_at(self, start + at,
                               f"a click: a step of {steps} at {at / RATE:.3f} s: {sound[max(0, at - 4):at + 6]}")
+
+    @again_if_the_machine_stalled
+    def test_a_higher_rate_keeps_what_its_file_holds(self):
+        # Started at the window's first rate, then 48 kHz with a row at 8 kHz,
+        # which the first rate cannot carry: the row is heard at the level the
+        # file at 48 kHz gives it.
+        rows = ["440", "8000:0.5"]
+        file = self.render(rows, duration=1.0)
+        with self.pulse.recorder(BUSY_RECORD_LATENCY_MS) as recording:
+            live = Live(self.pulse)
+            first, _, _ = live.send("start", rate=11025, rows=["440"])
+            wait_for_more(recording, 0.3, "the sound at 11025 Hz")
+            _, settled, _ = live.send("change", rate=RATE, rows=rows)
+            wait_for_more(recording, 0.6, "the sound at 48000 Hz")
+            live.stop()
+        heard = samples_of(recording.data)
+        # A sine from phase 0 begins at 0: the sound starts a sample before its first that is not.
+        start = next(i for i, v in enumerate(heard) if v != 0) - 1
+        # 0.2 s from 50 ms after the level's ramp: 8 kHz has whole cycles in it
+        # (a sixth of the rate), so one bin of the transform is its level alone.
+        length = RATE // 5
+        at = start + settled - first + RAMP + RATE // 20
+        self.assertGreaterEqual(len(heard), at + length, "the recording holds the window")
+
+        def level(samples):
+            bin_ = sum(v * complex(math.cos(2 * math.pi * n / 6), -math.sin(2 * math.pi * n / 6))
+                       for n, v in enumerate(samples))
+            return 2 * abs(bin_) / len(samples)
+
+        wanted = level(file[:length])
+        got = level(heard[at:at + length])
+        print(f"8 kHz after 11025 -> 48000 Hz: {got:.0f} where the file has {wanted:.0f}")
+        if abs(20 * math.log10(max(got, 1e-9) / wanted)) > 0.5:
+            recording.fail_at(self, at, f"the 8 kHz row at {got:.0f}, not the file's {wanted:.0f}")
 
     def test_a_server_that_goes_away_is_told_and_nothing_hangs(self):
         with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
