@@ -23,6 +23,7 @@ struct BackgroundRender::Shared {
     std::atomic<bool> cancel{false};
     std::atomic<int> done{0};  // in steps of the dialog
     std::atomic<int> code{0};
+    int systemError = 0;  // the worker's until it is joined
     // In lockstep: reports made, and reports the dialog has shown.
     std::atomic<int> reports{0};
     std::atomic<int> shown{0};
@@ -65,7 +66,10 @@ bool BackgroundRender::Start(const SynSine& set, const QString& path, const QStr
             }
             return !shared->cancel.load(std::memory_order_relaxed);
         };
-        shared->code.store(copy->WritetoWAVEFile(fileName.constData(), progress));
+        RenderStyle style;
+        style.progress = progress;
+        style.systemError = &shared->systemError;
+        shared->code.store(copy->WritetoWAVEFile(fileName.constData(), style));
         // Abandon joins before the receiver goes, so the receiver is alive
         // here; a call still queued when it goes is dropped with it.
         QMetaObject::invokeMethod(receiver, [this] { Done(); }, Qt::QueuedConnection);
@@ -135,7 +139,7 @@ void BackgroundRender::Done()
     const int result = shared_->code.load();
     Finished finished = std::move(finished_);
     InputHold* hold = hold_.release();
-    if (finished) finished(result);
+    if (finished) finished(result, shared_->systemError);
     // What the user did meanwhile goes to the window now, after the result.
     if (hold) hold->ReleaseAndDelete();
 }

@@ -28,8 +28,9 @@ class SynSine;
 class BackgroundRender {
 public:
     /// Called on the window's thread with WritetoWAVEFile's code, or
-    /// SynSine::kCanceled when the user canceled.
-    using Finished = std::function<void(int code)>;
+    /// SynSine::kCanceled when the user canceled, and the system's reason for
+    /// a failure (an errno value, 0 when it had none).
+    using Finished = std::function<void(int code, int systemError)>;
 
     /// window: whose input waits, and the progress dialog's parent.
     explicit BackgroundRender(QWidget* window);

@@ -319,7 +319,7 @@ private:
     /// one that could not be deleted (its directory refused, say).
     void DeleteTempFiles();
     /// The end of a preview's render: open and play it, or say why not.
-    void TempFileRendered(const QString& path, int code);
+    void TempFileRendered(const QString& path, int code, int systemError);
     /// Cancels a running render and waits for its thread; a preview it was
     /// writing is deleted with the other temporary files.
     void AbandonRender();
@@ -383,6 +383,9 @@ QString TempFileName(const QDateTime& now);
 
 /// What the user is told when saving fails with a code of WritetoWAVEFile.
 QString SaveFailureMessage(int code);
+/// A failed write's message, with a second line that names the file and the
+/// system's reason (in Japanese, the system's own words in parentheses).
+QString SaveFailureText(const QString& message, const QString& path, int systemError);
 
 /// The program's only window, while it exists.
 extern TForm1* Form1;

@@ -94,16 +94,19 @@ int TForm1::MakeTempFile()
     const QDir folder = temporaryFolder_.isEmpty() ? QDir::current() : QDir(temporaryFolder_);
     const QString path = folder.absoluteFilePath(name);
     renderingTempPath_ = path;
-    render_->Start(TempSine, path, "再生する音を用意しています…", [this, path](int code) { TempFileRendered(path, code); });
+    render_->Start(TempSine, path, "再生する音を用意しています…",
+                   [this, path](int code, int systemError) { TempFileRendered(path, code, systemError); });
     return kTempFilePreparing;
 }
 
-void TForm1::TempFileRendered(const QString& path, int code)
+void TForm1::TempFileRendered(const QString& path, int code, int systemError)
 {
     renderingTempPath_.clear();
     if (code < 0) {
         // A canceled render plays nothing and left no file: no message for it.
-        if (code != SynSine::kCanceled) ShowMessage("SynSine::WritetoWAVEFile", "一時ファイルを作成できませんでした");
+        if (code != SynSine::kCanceled) {
+            ShowMessage("SynSine::WritetoWAVEFile", SaveFailureText("一時ファイルを作成できませんでした", path, systemError));
+        }
         TempSine.Reset();
         return;
     }

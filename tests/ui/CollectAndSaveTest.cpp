@@ -2,6 +2,12 @@
 // placeholder and mute rules, every save code's message, cancelling, names.
 #include <QFile>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -122,28 +128,61 @@ TEST_F(SaveTest, CancellingCollectsNothing)
     EXPECT_TRUE(dir.Entries().empty());
 }
 
+// The size a file of this process may reach, while it lives; a write beyond
+// it fails with EFBIG instead of ending the process (SIGXFSZ is ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = std::min(bytes, old_.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
+};
+
 TEST_F(SaveTest, FailuresAreReportedWithTheirMessage)
 {
+    // The system's words as the C library gives them in this locale.
+    const auto system = [](int error) { return "（" + std::string(std::strerror(error)) + "）"; };
     struct Case {
         const char* what;
         const char* frequency;
         std::string path;
-        const char* message;
+        std::string message;
     };
+    const std::string missing = dir.Path("missing/x.wav").string();
+    const std::string full = dir.Path("full.wav").string();
     const Case cases[] = {
+        // Nothing of the system's to tell: the message alone.
         {"invalid set", "6000", dir.Path("invalid.wav").string(), "合成する信号の設定が不正です"},
-        {"missing folder", "440", dir.Path("missing/x.wav").string(), "出力ファイルを開けませんでした"},
+        {"missing folder", "440", missing,
+         "出力ファイルを開けませんでした\n" + missing + ": フォルダがありません" + system(ENOENT)},
+        // Files may grow to 4 KiB here: the sound's 11 KB cannot be written, as on a full disk.
+        {"a file that cannot grow", "440", full,
+         "データの出力に失敗しました\n" + full + ": ファイルが大きすぎます" + system(EFBIG)},
     };
     for (const Case& c : cases) {
         shown.clear();
         EnterRow(1, c.frequency, "1");
         dialogAnswer = QString::fromStdString(c.path);
+        FileSizeLimit limit(c.path == full ? 4096 : RLIM_INFINITY);
         Click(form->Button_SavetoFile);
         ASSERT_EQ(shown.size(), 1u) << c.what;
         EXPECT_EQ(shown[0].first, "SynSine::WritetoWAVEFile");
-        EXPECT_EQ(shown[0].second, c.message) << c.what;
+        EXPECT_EQ(shown[0].second.toStdString(), c.message) << c.what;
     }
-    EXPECT_TRUE(dir.Entries().empty()) << "no file for an invalid set";
+    EXPECT_TRUE(dir.Entries().empty()) << "no file for an invalid set, none that is half written";
 }
 
 TEST_F(SaveTest, ALongSaveShowsItsProgressAndCanBeCanceled)

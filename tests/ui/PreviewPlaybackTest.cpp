@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include "PlaybackFixture.h"
@@ -81,7 +83,15 @@ TEST_F(PlaybackTest, FailedWriteShowsItsMessageAndEmptiesTheCopy)
     Press(MediaPlayer::btPlay);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first, "SynSine::WritetoWAVEFile");
-    EXPECT_EQ(shown[0].second, "一時ファイルを作成できませんでした");
+    // The second line names the file that could not be made, and why.
+    const QStringList lines = shown[0].second.split('\n');
+    ASSERT_EQ(lines.size(), 2) << shown[0].second.toStdString();
+    EXPECT_EQ(lines[0], "一時ファイルを作成できませんでした");
+    EXPECT_TRUE(lines[1].startsWith("/proc/")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(": ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("（" + QString::fromLocal8Bit(std::strerror(EACCES)) + "）") ||
+                lines[1].endsWith("（" + QString::fromLocal8Bit(std::strerror(ENOENT)) + "）"))
+        << lines[1].toStdString();
     EXPECT_EQ(form->TempSine.GetnSig(), 0u);
     EXPECT_EQ(form->MediaPlayer1->CurrentMode(), MediaPlayer::Mode::NotOpen);
 }

@@ -19,7 +19,8 @@ TEST_F(PlaybackTest, AFileThatCouldNotBeDeletedIsDeletedOnceTheDirectoryAllows)
     EnterRow(1, "2000", "1");
     Press(MediaPlayer::btPlay);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].second, "一時ファイルを作成できませんでした");
+    EXPECT_TRUE(shown[0].second.startsWith("一時ファイルを作成できませんでした\n")) << shown[0].second.toStdString();
+    EXPECT_TRUE(shown[0].second.contains(": 書き込む権限がありません（")) << shown[0].second.toStdString();
     EXPECT_EQ(TempFiles(), first);
 
     // Writable again: the next replacement deletes the earlier file too.
