@@ -22,6 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libsdl2-2.0-0, qt6-qpa-plugins, fonts-noto-cjk | fonts-ipafont-gothic, qt6-translations-l10n")
 set(CPACK_STRIP_FILES ON)
+set(CPACK_KALVO_OBJCOPY "${CMAKE_OBJCOPY}")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/remove-comments.cmake)
 # Debian's documentation every package carries, and the manual page,
 # compressed as Debian installs them.
 set(packaging_dir ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
@@ -39,6 +41,8 @@ foreach(program kalvo kalvo-render)
 endforeach()
 add_custom_target(package_documents ALL DEPENDS ${changelog_gz} ${manuals_gz})
 install(FILES ${packaging_dir}/copyright ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/kalvo)
+install(FILES ${packaging_dir}/kalvo.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+        RENAME kalvo)
 install(FILES ${manuals_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 if(KALVO_CLI)
   # Where bash-completion looks under every prefix on its search path

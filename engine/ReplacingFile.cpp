@@ -295,8 +295,11 @@ void ReplacingFile::Abandon()
 {
     if (stream_ != nullptr) {
         // Reserving the room may have lengthened a file rewritten in place;
-        // untouched, it goes back to its old length.
-        if (inPlace_ && std::ftell(stream_) == 0) (void)::ftruncate(::fileno(stream_), oldSize_);
+        // untouched, it goes back to its old length. Abandoning reports
+        // nothing: a failure here leaves the length the reservation gave.
+        if (inPlace_ && std::ftell(stream_) == 0 && ::ftruncate(::fileno(stream_), oldSize_) != 0) {
+            // the failure the caller reports is the one that made it abandon
+        }
         std::fclose(stream_);
         stream_ = nullptr;
     }

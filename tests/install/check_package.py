@@ -5,7 +5,8 @@ programs, the menu entry, the metainfo, the settings files' type, the icons
 (the program's and its files'), the manual pages, the bash completion and
 Debian's documents under /usr; its dependencies are
 installed here, where the program was built and tested; the packed
-kalvo-render runs; lintian reports no error (its warnings are listed).
+kalvo-render runs; lintian, pedantic, finds nothing but the initial upload's
+missing bug report (the tags are listed).
 
     check_package.py BUILD_DIR
 """
@@ -117,13 +118,16 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(tone.stdout[:4], b"RIFF")
         self.assertEqual(len(tone.stdout), 44 + 1102 * 2, "0.1 s at 11025 Hz, 16 bits")
 
-    def test_lintian_finds_no_error(self):
-        # Lintian warns when run as root, which CI is; the tags are what counts.
-        result = run("lintian", "--tag-display-limit", "0", self.deb)
+    def test_lintian_finds_nothing_but_the_first_upload(self):
+        # Every tag down to the pedantic and informational ones (the hardening
+        # of the programs among them); an initial upload closes no bug report,
+        # which only a real upload to Debian would. Lintian warns when run as
+        # root, which CI is; the tags are what counts.
+        result = run("lintian", "--pedantic", "--display-info", "--tag-display-limit", "0", self.deb)
         tags = [line for line in result.stdout.splitlines() if re.match(r"[EWIPXCNO]: ", line)]
         print("lintian:", *(tags or ["no tags"]), sep="\n  ")
-        errors = [line for line in tags if line.startswith("E: ")]
-        self.assertEqual(errors, [], result.stdout + result.stderr)
+        others = [line for line in tags if " initial-upload-closes-no-bugs " not in line]
+        self.assertEqual(others, [], result.stdout + result.stderr)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
 
