@@ -212,7 +212,7 @@ bool AudioOutput::Lost() const
 AudioOutput::Failure AudioOutput::DeviceLost()
 {
     Failure failure;
-    failure = {"音声出力装置が使えなくなりました。", {}};
+    failure = {"音声出力装置が使えなくなりました。", "サウンドサーバーとの接続が切れました"};
     return failure;
 }
 

@@ -352,7 +352,11 @@ std::string PlayFailureText(const std::string& what)
 std::string PlayFailureLine(const AudioOutput::Failure& failure)
 {
     const std::string what = PlayFailureText(failure.what);
-    if (failure.detail.empty()) return Format(_("cannot play: %s"), what.c_str());
+    // A lost server's detail is the window's own sentence, not a library's
+    // words: the line says all of it already.
+    if (failure.detail.empty() || failure.what == AudioOutput::DeviceLost().what) {
+        return Format(_("cannot play: %s"), what.c_str());
+    }
     return Format(_("cannot play: %s (%s)"), what.c_str(), failure.detail.c_str());
 }
 

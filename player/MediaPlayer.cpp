@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include <string>
@@ -13,6 +14,8 @@
 
 namespace {
 constexpr int kDeviceFailed = 1;  // the code of every failed device command
+// How often a playing player looks whether its sound server is still there.
+constexpr int kLossLookMilliseconds = 200;
 }  // namespace
 
 MediaPlayer::MediaPlayer(QWidget* parent, const QRect& geometry)
@@ -38,8 +41,24 @@ MediaPlayer::MediaPlayer(QWidget* parent, const QRect& geometry)
     }
     // One tab stop for the three buttons; the arrow keys move among them.
     MakeOneTabStop({buttons_[0], buttons_[1], buttons_[2]}, false);
+    lossLook_ = new QTimer(this);
+    connect(lossLook_, &QTimer::timeout, this, [this] { LookForLoss(); });
 }
 
+void MediaPlayer::LookForLoss()
+{
+    AudioOutput::Failure failure;
+    if (output_->IsOpen() && !paused_ && output_->Lost(failure)) {
+        lossLook_->stop();
+        // Stopped, from the beginning; the next Play connects again.
+        output_->Rewind();
+        paused_ = false;
+        CallHandler([this, &failure] { Fail(kDeviceFailed, failure.what.c_str(), failure.detail); });
+        return;
+    }
+    // The end, a stop, a pause: nothing to look for until the next play.
+    if (CurrentMode() != Mode::Playing) lossLook_->stop();
+}
 
 void MediaPlayer::Clicked(MPBtnType button)
 {
@@ -125,6 +144,7 @@ void MediaPlayer::Play()
     output_->SetPaused(false);
     paused_ = false;
     error_ = 0;
+    lossLook_->start(kLossLookMilliseconds);
 }
 
 void MediaPlayer::Pause()
@@ -138,6 +158,7 @@ void MediaPlayer::Pause()
     case Mode::Paused:
         output_->SetPaused(false);
         paused_ = false;
+        lossLook_->start(kLossLookMilliseconds);
         break;
     default:
         break;

@@ -13,6 +13,7 @@
 #include <string>
 
 class AudioOutput;
+class QTimer;
 class QToolButton;
 
 class MediaPlayer : public QWidget {
@@ -69,10 +70,14 @@ private:
     void RequireOpen() const;
     [[noreturn]] void Fail(int code, const char* whatFailed, const std::string& deviceText);
     void PauseAtEnd();
+    /// While playing: a sound server that went away stops the player, which
+    /// says so (as a failed click would).
+    void LookForLoss();
 
     QToolButton* buttons_[3] = {};
     ClickEvent onClick_;
     std::unique_ptr<AudioOutput> output_;  // the device and the open file streamed to it
     bool paused_ = false;
     int error_ = 0;
+    QTimer* lossLook_ = nullptr;  // runs while playing
 };

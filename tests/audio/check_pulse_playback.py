@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every sample reaches a real sound server, in order, with nothing missing,
 repeated or put in between, while every core is busy: kalvo-render --play, and
-the window's media player (player_click) started by a click on play.
+the window's media player (player_click) started by a click on play. A server
+that goes away under either is told within 2 s, and nothing hangs.
 
 The server is a private PulseAudio with a 48 kHz mono 16-bit null sink, whose
 monitor is recorded with parec; the sound is three tones at unrelated
@@ -157,6 +158,34 @@ class PulsePlayback(PulseTestCase):
         played = subprocess.run([RENDER, "440", "-d", "0.2", "-o", path, "--play"], env=self.pulse.client_env(),
                                 capture_output=True, text=True, timeout=60)
         self.assertEqual(played.returncode, 0, played.stderr)
+
+
+    def test_the_window_player_stops_with_a_message_when_its_server_goes_away(self):
+        path = os.path.join(self.dir.name, "lost-window.wav")
+        rendered = subprocess.run([RENDER, "440", "-r", str(RATE), "-d", "8", "-o", path], capture_output=True,
+                                  timeout=120)
+        self.assertEqual(rendered.returncode, 0, rendered.stderr.decode(errors="replace"))
+        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+            # player_click ends with status 1 at the first message box, printing its text.
+            player = subprocess.Popen([PLAYER, path], env=self.pulse.client_env(), stdin=subprocess.PIPE,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            recording.wait(lambda data: data.strip(b"\0") != b"", 30, "the sound at the sink")
+            self.pulse.kill()
+            killed = time.monotonic()
+            try:
+                player.wait(2.0)
+            except subprocess.TimeoutExpired:
+                player.kill()
+                self.fail("the window's player said nothing 2 s after its server went away")
+            finally:
+                took = time.monotonic() - killed
+                player.stdin.close()
+                failure = player.stderr.read()
+                player.stderr.close()
+        self.assertEqual(player.returncode, 1, failure)
+        self.assertTrue(failure.endswith(": 音声出力装置が使えなくなりました。\n詳細: サウンドサーバーとの接続が切れました\n"),
+                        failure)
+        print(f"the window's player told a lost server in {1000 * took:.0f} ms")
 
 
 if __name__ == "__main__":
