@@ -131,13 +131,13 @@ class PulsePlayback(PulseTestCase):
             player.wait(30)
             player.stderr.close()
 
-    def test_a_server_that_goes_away_ends_the_play_with_a_failure(self):
-        path = os.path.join(self.dir.name, "lost.wav")
+    def kill_the_server_under(self, command, stdin=None):
+        """Starts command (a player) and kills the server once its sound is
+        heard; the player must end within 2 s. Its status, standard error and
+        the seconds it took."""
         with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
-            player = subprocess.Popen([RENDER, *TONES, "-r", str(RATE), "-d", "8", "-o", path, "--play"],
-                                      env=self.pulse.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                      text=True)
-            # Once the sound is heard, the server dies under it.
+            player = subprocess.Popen(command, env=self.pulse.client_env(), stdin=stdin, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, text=True)
             recording.wait(lambda data: data.strip(b"\0") != b"", 30, "the sound at the sink")
             self.pulse.kill()
             killed = time.monotonic()
@@ -145,12 +145,20 @@ class PulsePlayback(PulseTestCase):
                 player.wait(2.0)
             except subprocess.TimeoutExpired:
                 player.kill()
-                self.fail("kalvo-render still plays 2 s after its server went away")
+                self.fail(f"{os.path.basename(command[0])} still plays 2 s after its server went away")
             finally:
                 took = time.monotonic() - killed
+                if player.stdin:
+                    player.stdin.close()
                 failure = player.stderr.read()
                 player.stderr.close()
-        self.assertEqual(player.returncode, 1, failure)
+        return player.returncode, failure, took
+
+    def test_a_server_that_goes_away_ends_the_play_with_a_failure(self):
+        path = os.path.join(self.dir.name, "lost.wav")
+        status, failure, took = self.kill_the_server_under(
+            [RENDER, *TONES, "-r", str(RATE), "-d", "8", "-o", path, "--play"])
+        self.assertEqual(status, 1, failure)
         self.assertEqual(failure, "kalvo-render: cannot play: the audio device went away while playing\n")
         print(f"a lost server told in {1000 * took:.0f} ms")
         # With a server again, playing works again.
@@ -159,34 +167,17 @@ class PulsePlayback(PulseTestCase):
                                 capture_output=True, text=True, timeout=60)
         self.assertEqual(played.returncode, 0, played.stderr)
 
-
     def test_the_window_player_stops_with_a_message_when_its_server_goes_away(self):
         path = os.path.join(self.dir.name, "lost-window.wav")
         rendered = subprocess.run([RENDER, "440", "-r", str(RATE), "-d", "8", "-o", path], capture_output=True,
                                   timeout=120)
         self.assertEqual(rendered.returncode, 0, rendered.stderr.decode(errors="replace"))
-        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
-            # player_click ends with status 1 at the first message box, printing its text.
-            player = subprocess.Popen([PLAYER, path], env=self.pulse.client_env(), stdin=subprocess.PIPE,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            recording.wait(lambda data: data.strip(b"\0") != b"", 30, "the sound at the sink")
-            self.pulse.kill()
-            killed = time.monotonic()
-            try:
-                player.wait(2.0)
-            except subprocess.TimeoutExpired:
-                player.kill()
-                self.fail("the window's player said nothing 2 s after its server went away")
-            finally:
-                took = time.monotonic() - killed
-                player.stdin.close()
-                failure = player.stderr.read()
-                player.stderr.close()
-        self.assertEqual(player.returncode, 1, failure)
+        # player_click ends with status 1 at the first message box, printing its text.
+        status, failure, took = self.kill_the_server_under([PLAYER, path], stdin=subprocess.PIPE)
+        self.assertEqual(status, 1, failure)
         self.assertTrue(failure.endswith(": 音声出力装置が使えなくなりました。\n詳細: サウンドサーバーとの接続が切れました\n"),
                         failure)
         print(f"the window's player told a lost server in {1000 * took:.0f} ms")
-
 
 if __name__ == "__main__":
     unittest.main()
