@@ -79,17 +79,15 @@ std::vector<MixSine> BandLimitedPartials(Waveform waveform, double frequency, do
         throw std::invalid_argument("a waveform's frequency must be above 0");
     }
     const double nyquist = rate / 2.0;
-    const bool oddOnly = waveform != Waveform::Sawtooth;
+    const WaveformSeries series = SeriesOf(waveform);
     std::vector<MixSine> partials;
     // n x frequency is rounded once, well within a partial's spacing: the test
     // against half the rate is the one a reader makes.
-    for (std::uint64_t n = 1; static_cast<double>(n) * frequency < nyquist; n += oddOnly ? 2 : 1) {
+    for (std::uint64_t n = 1; static_cast<double>(n) * frequency < nyquist; n += series.step) {
         const double order = static_cast<double>(n);
-        double amplitude = level / order;
-        if (waveform == Waveform::Triangle) {
-            amplitude /= order;
-            if (n % 4 == 3) amplitude = -amplitude;  // n = 3, 7, 11, ...
-        }
+        double amplitude = level;
+        for (int p = 0; p < series.power; ++p) amplitude /= order;
+        if (series.alternates && n % 4 == 3) amplitude = -amplitude;  // n = 3, 7, 11, ...
         partials.push_back(MixSine{order * frequency, amplitude, gains});
     }
     return partials;

@@ -3,35 +3,32 @@
 // and how loud: the sawtooth (falling, as the sum of sin(nx)/n is) and the
 // square come out whole, while the triangle gets its magnitudes but not its
 // alternating signs, and sounds like a triangle without looking like one.
+// The series are the engine's (SeriesOf), which kalvo-render's waveforms use.
 #include <cmath>
 
 #include "Kalvo_main.h"
+#include "ToneMix.h"
 
 namespace {
 
-struct Partials {
-    int step;   ///< between the harmonics' numbers: 1 every one, 2 the odd ones
-    int power;  ///< harmonic n at 1/n^power of the fundamental
-};
-
-Partials PartialsOf(TForm1::HarmonicPreset preset)
+Waveform WaveformOf(TForm1::HarmonicPreset preset)
 {
     switch (preset) {
     case TForm1::HarmonicPreset::Sawtooth:
-        return {1, 1};
+        return Waveform::Sawtooth;
     case TForm1::HarmonicPreset::Square:
-        return {2, 1};
+        return Waveform::Square;
     case TForm1::HarmonicPreset::Triangle:
-        return {2, 2};
+        return Waveform::Triangle;
     }
-    return {1, 1};
+    return Waveform::Sawtooth;
 }
 
 }  // namespace
 
 void TForm1::FillHarmonicPreset(HarmonicPreset preset)
 {
-    const Partials partials = PartialsOf(preset);
+    const WaveformSeries partials = SeriesOf(WaveformOf(preset));
     // The frequencies exactly as the harmonics command fills them; a row past
     // the last harmonic that fits loses its frequency and keeps the rest, as
     // there, so that it is silent whatever its amplitude shows.

@@ -13,6 +13,30 @@
 /// The familiar waveforms as sums of sines.
 enum class Waveform { Sawtooth, Square, Triangle };
 
+/// Which harmonics a waveform holds and how loud each is against the
+/// fundamental: every one (step 1) or the odd ones (step 2), harmonic n at
+/// 1 / n^power, and where the waveform alternates, harmonics 3, 7, 11, …
+/// inverted. The one table of the waveforms: kalvo-render's waveforms and
+/// the window's presets both read it (the window's rows all start in phase,
+/// so its presets take the magnitudes alone).
+struct WaveformSeries {
+    int step;
+    int power;
+    bool alternates;
+};
+constexpr WaveformSeries SeriesOf(Waveform waveform)
+{
+    switch (waveform) {
+    case Waveform::Sawtooth:
+        return {1, 1, false};
+    case Waveform::Square:
+        return {2, 1, false};
+    case Waveform::Triangle:
+        return {2, 2, true};
+    }
+    return {1, 1, false};
+}
+
 /// One sine of a mix: frequency (0 < f < rate / 2), its peak level (below 0:
 /// the sine inverted), and its gain on each channel (as many as the mix has;
 /// empty: 1 on every channel).
