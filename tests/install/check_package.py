@@ -127,8 +127,22 @@ class DebianPackage(unittest.TestCase):
         tags = [line for line in result.stdout.splitlines() if re.match(r"[EWIPXCNO]: ", line)]
         print("lintian:", *(tags or ["no tags"]), sep="\n  ")
         others = [line for line in tags if " initial-upload-closes-no-bugs " not in line]
+        if any(" appstream-metadata-validation-failed " in line for line in others):
+            # Newer appstreamcli (Debian 13's) warns of a metainfo without a
+            # web page; this project has none to name (KALVO_HOMEPAGE), and
+            # invents none. Anything else its validation finds still fails.
+            problems = self.appstream_problems()
+            if problems == ["url-homepage-missing"] and not self.field("Homepage"):
+                others = [line for line in others if " appstream-metadata-validation-failed " not in line]
+            else:
+                self.fail(f"appstreamcli finds: {problems}")
         self.assertEqual(others, [], result.stdout + result.stderr)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def appstream_problems(self):
+        """The errors and warnings appstreamcli finds in the unpacked package (what fails its validation)."""
+        result = run("appstreamcli", "validate-tree", "--no-color", self.root)
+        return sorted(set(re.findall(r"^\s*[EW]: [^:]+:[^:]*: ([a-z0-9-]+)", result.stdout, re.MULTILINE)))
 
 
 if __name__ == "__main__":
