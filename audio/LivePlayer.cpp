@@ -124,7 +124,13 @@ bool LivePlayer::OpenServer(std::uint32_t rate)
 {
     if (!PulseContext::ServerWanted()) return false;
     std::string why;  // no server: SDL finds another output or says why not
-    server_ = PulseContext::Connect({}, why);
+    server_ = PulseContext::Connect(
+        [this] {
+            // Through the mutex: a waiter between its look and its wait still hears it.
+            { const std::lock_guard lock(lostMutex_); }
+            lostWake_.notify_all();
+        },
+        why);
     if (server_ == nullptr) return false;
     shared_->server = server_.get();
     shared_->rate = rate;
@@ -239,6 +245,12 @@ bool LivePlayer::Lost(AudioOutput::Failure& failure) const
     if (!Lost()) return false;
     failure = AudioOutput::DeviceLost();
     return true;
+}
+
+bool LivePlayer::WaitUntilLost(std::chrono::milliseconds within)
+{
+    std::unique_lock lock(lostMutex_);
+    return lostWake_.wait_for(lock, within, [this] { return Lost(); });
 }
 
 double LivePlayer::LeadSeconds() const

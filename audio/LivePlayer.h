@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,8 @@ public:
     bool Lost() const;
     /// The same, with what to tell the user when it did.
     bool Lost(AudioOutput::Failure& failure) const;
+    /// Waits until the sound server has gone away, at most within; whether it has.
+    bool WaitUntilLost(std::chrono::milliseconds within);
     /// The lead kept at the sound server, and how often it has moved (0 with SDL).
     double LeadSeconds() const;
     std::uint64_t LeadMoves() const;
@@ -119,6 +122,10 @@ private:
     std::optional<LiveTone> next_;
     bool quit_ = false;
     std::thread worker_;
+
+    // Told by the server's thread when the server goes away.
+    std::mutex lostMutex_;
+    std::condition_variable lostWake_;
 
     // The worker's: the last peak found, and what it was found for; the last tone handed over.
     std::optional<LiveTone> peakFoundFor_;

@@ -57,12 +57,9 @@ int main()
         std::string command;
         in >> command;
         if (command == "lost") {
-            // Waits, with a deadline, for what the player can observe.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            // Waits, with a deadline, for the player to be told by its server's thread.
+            player.WaitUntilLost(std::chrono::seconds(5));
             AudioOutput::Failure failure;
-            while (!player.Lost(failure) && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
             const bool lost = player.Lost(failure);
             std::printf(lost ? "lost %.6f %s\n" : "not lost %.6f %s\n", Monotonic(), failure.what.c_str());
             std::fflush(stdout);
