@@ -296,9 +296,10 @@ void ReplacingFile::Abandon()
     if (stream_ != nullptr) {
         // Reserving the room may have lengthened a file rewritten in place;
         // untouched, it goes back to its old length. Abandoning reports
-        // nothing: a failure here leaves the length the reservation gave.
-        if (inPlace_ && std::ftell(stream_) == 0 && ::ftruncate(::fileno(stream_), oldSize_) != 0) {
-            // the failure the caller reports is the one that made it abandon
+        // nothing (the caller reports what made it abandon): a failure here
+        // leaves the length the reservation gave.
+        if (inPlace_ && std::ftell(stream_) == 0) {
+            [[maybe_unused]] const int truncated = ::ftruncate(::fileno(stream_), oldSize_);
         }
         std::fclose(stream_);
         stream_ = nullptr;
