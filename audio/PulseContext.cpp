@@ -109,6 +109,16 @@ void PulseContext::Send(pa_operation* operation)
     if (operation != nullptr) pa_.operation_unref(operation);
 }
 
+pa_time_event* PulseContext::StartTimer(pa_usec_t usec, pa_time_event_cb_t fired, void* user)
+{
+    return pa_.context_rttime_new(context_, pa_.rtclock_now() + usec, fired, user);
+}
+
+void PulseContext::StopTimer(pa_time_event* timer)
+{
+    if (timer != nullptr) pa_.threaded_mainloop_get_api(mainloop_)->time_free(timer);
+}
+
 void PulseContext::Changed(bool gone)
 {
     // Whoever waits for a state (Connect, Open) looks again.

@@ -42,6 +42,10 @@ public:
     pa_stream* Stream() const { return stream_; }
     /// Sends a command whose end nobody waits for (cork, flush, trigger).
     void Send(pa_operation* operation);
+    /// Calls fired on the main loop's thread once usec have passed; the
+    /// event is the caller's to end with StopTimer, fired or not.
+    pa_time_event* StartTimer(pa_usec_t usec, pa_time_event_cb_t fired, void* user);
+    void StopTimer(pa_time_event* timer);
 
     /// Whether the server or the stream has gone away.
     bool Lost() const { return lost_.load(std::memory_order_acquire); }

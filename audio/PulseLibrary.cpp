@@ -53,6 +53,10 @@ Loaded LoadLibrary()
     FindSymbol(library, "pa_stream_drain", f.stream_drain, failure);
     FindSymbol(library, "pa_stream_set_buffer_attr", f.stream_set_buffer_attr, failure);
     FindSymbol(library, "pa_stream_set_underflow_callback", f.stream_set_underflow_callback, failure);
+    FindSymbol(library, "pa_stream_update_timing_info", f.stream_update_timing_info, failure);
+    FindSymbol(library, "pa_stream_get_timing_info", f.stream_get_timing_info, failure);
+    FindSymbol(library, "pa_context_rttime_new", f.context_rttime_new, failure);
+    FindSymbol(library, "pa_rtclock_now", f.rtclock_now, failure);
     FindSymbol(library, "pa_operation_unref", f.operation_unref, failure);
     FindSymbol(library, "pa_operation_cancel", f.operation_cancel, failure);
     FindSymbol(library, "pa_operation_get_state", f.operation_get_state, failure);

@@ -39,6 +39,10 @@ struct PulseLibrary {
     decltype(&pa_stream_drain) stream_drain = nullptr;
     decltype(&pa_stream_set_buffer_attr) stream_set_buffer_attr = nullptr;
     decltype(&pa_stream_set_underflow_callback) stream_set_underflow_callback = nullptr;
+    decltype(&pa_stream_update_timing_info) stream_update_timing_info = nullptr;
+    decltype(&pa_stream_get_timing_info) stream_get_timing_info = nullptr;
+    decltype(&pa_context_rttime_new) context_rttime_new = nullptr;
+    decltype(&pa_rtclock_now) rtclock_now = nullptr;
     decltype(&pa_operation_unref) operation_unref = nullptr;
     decltype(&pa_operation_cancel) operation_cancel = nullptr;
     decltype(&pa_operation_get_state) operation_get_state = nullptr;

@@ -19,6 +19,13 @@ constexpr double kStartSeconds = 0.050;
 // How long the writer sleeps when the server has room but the feed has no
 // bytes yet (its reader is late): a fraction of what the server holds.
 constexpr auto kFeedLook = 10ms;
+// After the drain, how often the stream's queue is looked at until the server
+// has taken it all, and how long at most before the end is told anyway (a
+// server whose clock stopped, say); then how long a sink may hold the last of it.
+constexpr pa_usec_t kShortestLook = 2 * PA_USEC_PER_MSEC;
+constexpr pa_usec_t kLongestLook = 250 * PA_USEC_PER_MSEC;
+constexpr int kMostLooks = 20;
+constexpr pa_usec_t kLongestHold = 2 * PA_USEC_PER_SEC;
 
 }  // namespace
 
@@ -73,6 +80,7 @@ bool PulseOutput::Attach(AudioFeed& feed, std::string& why)
     server_->Unlock();
     if (!ready) return false;
     const std::lock_guard lock(mutex_);
+    bytesPerSecond_ = std::uint64_t{format.rate} * frameBytes;
     feed_ = &feed;
     return true;
 }
@@ -90,10 +98,15 @@ void PulseOutput::Detach()
 
 void PulseOutput::CancelDrain()
 {
-    if (draining_ == nullptr) return;
-    server_->Library().operation_cancel(draining_);
-    server_->Library().operation_unref(draining_);
-    draining_ = nullptr;
+    const PulseLibrary& pa = server_->Library();
+    for (pa_operation** operation : {&draining_, &timing_}) {
+        if (*operation == nullptr) continue;
+        pa.operation_cancel(*operation);
+        pa.operation_unref(*operation);
+        *operation = nullptr;
+    }
+    server_->StopTimer(lookAgain_);
+    lookAgain_ = nullptr;
 }
 
 void PulseOutput::SetPaused(bool paused)
@@ -179,10 +192,67 @@ void PulseOutput::Requested(pa_stream*, std::size_t, void* self)
     static_cast<PulseOutput*>(self)->wake_.notify_all();
 }
 
+// The callbacks below are called with the main loop's lock held, so the feed
+// is still attached: what a stop or a close cancelled does not come here.
+
 void PulseOutput::Drained(pa_stream*, int success, void* self)
 {
-    // Called with the mainloop's lock held, so the feed is still attached;
-    // a drain cancelled by a stop or a close does not come here.
     auto* output = static_cast<PulseOutput*>(self);
-    if (success && output->feed_ != nullptr) output->feed_->MarkPlayedOut();
+    if (!success || output->feed_ == nullptr) return;
+    // The server has mixed the last byte, but a sink that mixes ahead (a null
+    // sink, whose monitor is what a recording hears) may not have played it,
+    // and a stream closed now can lose it there. So the end also waits for
+    // what the stream's timing says the sink still holds.
+    output->looks_ = 0;
+    output->AskWhetherPlayed();
+}
+
+void PulseOutput::AskWhetherPlayed()
+{
+    pa_stream* stream = server_->Stream();
+    timing_ = stream != nullptr ? server_->Library().stream_update_timing_info(stream, TimingArrived, this) : nullptr;
+    if (timing_ == nullptr) feed_->MarkPlayedOut();
+}
+
+void PulseOutput::TimingArrived(pa_stream* stream, int success, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    const PulseLibrary& pa = output->server_->Library();
+    pa.operation_unref(output->timing_);
+    output->timing_ = nullptr;
+    const pa_timing_info* timing = success ? pa.stream_get_timing_info(stream) : nullptr;
+    if (timing == nullptr || ++output->looks_ > kMostLooks) {
+        output->feed_->MarkPlayedOut();
+        return;
+    }
+    // Once the server has taken every byte, the sink's own hold is the last
+    // wait; its clock stops at the end, so looking again would tell no more.
+    const std::int64_t queued = std::max<std::int64_t>(timing->write_index - timing->read_index, 0);
+    output->lastLook_ = queued == 0;
+    const pa_usec_t left = output->DurationOf(static_cast<std::uint64_t>(queued)) + timing->sink_usec;
+    if (output->lastLook_ && left == 0) {
+        output->feed_->MarkPlayedOut();
+        return;
+    }
+    const pa_usec_t wait =
+        output->lastLook_ ? std::min(left, kLongestHold) : std::clamp(left, kShortestLook, kLongestLook);
+    output->lookAgain_ = output->server_->StartTimer(wait, LookAgain, output);
+    if (output->lookAgain_ == nullptr) output->feed_->MarkPlayedOut();
+}
+
+pa_usec_t PulseOutput::DurationOf(std::uint64_t bytes) const
+{
+    return bytes / bytesPerSecond_ * PA_USEC_PER_SEC + bytes % bytesPerSecond_ * PA_USEC_PER_SEC / bytesPerSecond_;
+}
+
+void PulseOutput::LookAgain(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    auto* output = static_cast<PulseOutput*>(self);
+    output->server_->StopTimer(output->lookAgain_);
+    output->lookAgain_ = nullptr;
+    if (output->lastLook_) {
+        output->feed_->MarkPlayedOut();
+    } else {
+        output->AskWhetherPlayed();
+    }
 }

@@ -55,11 +55,22 @@ private:
     enum class Pumped { Some, NoRoomOrData, Everything };
     Pumped Pump();
     void CancelDrain();  // with the main loop's lock held
+    void AskWhetherPlayed();  // on the main loop's thread
+    pa_usec_t DurationOf(std::uint64_t bytes) const;
     static void Requested(pa_stream* stream, std::size_t bytes, void* self);
     static void Drained(pa_stream* stream, int success, void* self);
+    static void TimingArrived(pa_stream* stream, int success, void* self);
+    static void LookAgain(pa_mainloop_api* api, pa_time_event* timer, const struct timeval* when, void* self);
 
     std::unique_ptr<PulseContext> server_;
-    pa_operation* draining_ = nullptr;  // the drain asked for once the feed has given its last byte
+    // The end: a drain asked for once the feed has given its last byte, then
+    // the stream's queue and the sink's hold looked at until that byte has played.
+    pa_operation* draining_ = nullptr;
+    pa_operation* timing_ = nullptr;
+    pa_time_event* lookAgain_ = nullptr;
+    int looks_ = 0;
+    bool lastLook_ = false;  // the server has taken every byte: the sink's hold is all that is left
+    std::uint64_t bytesPerSecond_ = 0;
     AudioFeed* feed_ = nullptr;
 
     // The writer: it hands the feed's bytes to the stream whenever the server
