@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "ReferenceRender.h"
 #include "SynSine.h"
 
 namespace {
@@ -41,7 +42,7 @@ void BM_WritetoWAVEFileReference(benchmark::State& state)
     FillBenchmarkSound(set, static_cast<double>(state.range(0)));
     const std::string path = "/tmp/kalvo-bench-reference-" + std::to_string(::getpid()) + ".wav";
     for (auto _ : state) {
-        if (set.WritetoWAVEFileReference(path.c_str()) != 0) state.SkipWithError("render failed");
+        if (RenderReference(set, path.c_str()) != 0) state.SkipWithError("render failed");
     }
     std::remove(path.c_str());
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceRender.h"
 #include "SineKernels.h"
 #include "SynSine.h"
 
@@ -111,12 +112,12 @@ int main()
     const std::string fastPath = base + "-fast.wav";
     const std::string referencePath = base + "-reference.wav";
     bool good = true;
-    std::printf("kernel %s; differences from the reference renderer:\n", SineKernelName(BestSineKernel()));
+    std::printf("kernel %s; differences from the reference renderer:\n", ComparedKernelName(BestComparedKernel()));
     for (const Case& c : Cases()) {
         for (std::uint16_t bits : {16, 8}) {
             SynSine set;
             Fill(set, c, bits);
-            if (set.WritetoWAVEFile(fastPath.c_str()) != 0 || set.WritetoWAVEFileReference(referencePath.c_str()) != 0) {
+            if (set.WritetoWAVEFile(fastPath.c_str()) != 0 || RenderReference(set, referencePath.c_str()) != 0) {
                 std::printf("  %s, %u bit: render failed\n", c.what, bits);
                 return 1;
             }
@@ -144,7 +145,7 @@ int main()
     std::vector<unsigned char> first;
     bool identical = true;
     for (unsigned threads : {1u, 2u, 3u}) {
-        if (set.WritetoWAVEFileWith(fastPath.c_str(), BestSineKernel(), threads) != 0) return 1;
+        if (RenderWith(set, fastPath.c_str(), BestComparedKernel(), threads) != 0) return 1;
         const auto bytes = Read(fastPath);
         if (first.empty()) first = bytes;
         identical = identical && bytes == first;

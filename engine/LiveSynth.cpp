@@ -29,7 +29,7 @@ double Wrapped(double cycles)
 // Up to twenty signals with their recurrence tables, in fixed storage.
 struct LivePlan {
     std::size_t count = 0;
-    std::array<double, kLiveRows> frequency{}, ratio{}, omega{}, coefficient{}, offset{};
+    std::array<double, kLiveRows> frequency{}, ratio{}, coefficient{}, offset{};
     std::array<double, kLiveRows * 2 * kRecurrenceLanes> laneSin{}, laneCos{};
 
     void Add(double f, double r, double phaseOffset, double rate) noexcept
@@ -48,7 +48,6 @@ struct LivePlan {
         plan.count = count;
         plan.frequency = frequency.data();
         plan.ratio = ratio.data();
-        plan.omega = omega.data();
         plan.stepCoefficient = coefficient.data();
         plan.laneSin = laneSin.data();
         plan.laneCos = laneCos.data();

@@ -7,8 +7,8 @@
 // MulAdd(a, b, c) = a b + c and MulSub(a, b, c) = a b - c (fused where the
 // instruction set has it), Max(a, b) (b when a is NaN), Min, Abs, and
 // StorePcm16 / StorePcm8, which truncate kLanes values already within the
-// sample's range and store them as little-endian 16-bit or as 8-bit samples.
-// The direct sines' SLEEF sine (Vec to Vec) comes with each call.
+// sample's range and store them as little-endian 16-bit or as 8-bit samples
+// (SineTraits*.h).
 #pragma once
 
 #include <algorithm>
@@ -20,30 +20,6 @@
 #include "SinePhase.h"
 
 namespace kernel_loops {
-
-// The direct sines: each lane performs exactly the operations of the
-// straightforward loop, in the same order:
-//   t = n / fs;  sum = 0;  for each sounding k: sum = sum + sin(omega[k] * t) * ratio[k]
-template <typename Traits>
-void DirectBlock(const SinePlan& plan, std::uint64_t first, SleefEntry sleefSine, double* out)
-{
-    using Vec = typename Traits::Vec;
-    const auto sine = reinterpret_cast<Vec (*)(Vec)>(sleefSine);
-    const Vec rate = Traits::Set1(plan.sampleRate);
-    const Vec step = Traits::Set1(static_cast<double>(Traits::kLanes));
-    // n stays below 2^32, so it and every lane offset are exact doubles.
-    Vec n = Traits::Add(Traits::Set1(static_cast<double>(first)), Traits::Iota());
-    for (std::size_t i = 0; i < kKernelBlock; i += Traits::kLanes) {
-        const Vec t = Traits::Div(n, rate);
-        Vec sum = Traits::Set1(0.0);
-        for (std::size_t k = 0; k < plan.count; ++k) {
-            const Vec x = Traits::Mul(Traits::Set1(plan.omega[k]), t);
-            sum = Traits::Add(sum, Traits::Mul(sine(x), Traits::Set1(plan.ratio[k])));
-        }
-        Traits::Store(out + i, sum);
-        n = Traits::Add(n, step);
-    }
-}
 
 // GC signals from m0 on, added into out (or written there when first): their
 // lanes seeded from the sine and cosine of the block's starting phase, then
@@ -113,7 +89,7 @@ void RecurrenceGroupOf(std::size_t count, const SinePlan& plan, std::size_t m0, 
 }
 
 template <typename Traits>
-void RecurrenceBlock(const SinePlan& plan, std::uint64_t first, SleefEntry /*unused*/, double* out)
+void RecurrenceBlock(const SinePlan& plan, std::uint64_t first, double* out)
 {
     constexpr std::size_t W = Traits::kLanes;
     constexpr std::size_t kBatch = 64;  // signals seeded together
@@ -206,9 +182,9 @@ std::size_t EncodeLoop(const double* s, std::size_t count, const SampleFormat& f
 }
 
 template <typename Traits>
-KernelFunctions MakeKernels(bool recurrence)
+KernelFunctions MakeKernels()
 {
-    return {recurrence ? RecurrenceBlock<Traits> : DirectBlock<Traits>, PeakLoop<Traits>, EncodeLoop<Traits>};
+    return {RecurrenceBlock<Traits>, PeakLoop<Traits>, EncodeLoop<Traits>};
 }
 
 }  // namespace kernel_loops

@@ -1,6 +1,5 @@
 #include "SineKernels.h"
 
-#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -10,13 +9,11 @@
 
 #include "CycleSine.h"
 #include "SinePhase.h"
-#include "SleefLibrary.h"
 
 SinePlanTables::SinePlanTables(std::size_t count, double sampleRate)
     : sampleRate_(sampleRate),
       frequency_(count),
       ratio_(count),
-      omega_(count),
       stepCoefficient_(count),
       laneSin_(count * 2 * kRecurrenceLanes),
       laneCos_(count * 2 * kRecurrenceLanes)
@@ -39,7 +36,6 @@ void SinePlanTables::Set(std::size_t m, double frequency, double ratio)
 {
     frequency_[m] = frequency;
     ratio_[m] = ratio;
-    omega_[m] = kTwoPi * frequency;
     FillRecurrenceTables(frequency, sampleRate_, stepCoefficient_[m], laneSin_.data() + m * 2 * kRecurrenceLanes,
                          laneCos_.data() + m * 2 * kRecurrenceLanes);
 }
@@ -51,7 +47,6 @@ SinePlan SinePlanTables::Plan() const
     plan.count = frequency_.size();
     plan.frequency = frequency_.data();
     plan.ratio = ratio_.data();
-    plan.omega = omega_.data();
     plan.stepCoefficient = stepCoefficient_.data();
     plan.laneSin = laneSin_.data();
     plan.laneCos = laneCos_.data();
@@ -74,55 +69,20 @@ double RecurrenceErrorBound()
 }
 
 namespace {
-// The instruction set a kernel is compiled for, named by its recurrence kernel.
-SineKernel InstructionSet(SineKernel kernel)
-{
-    switch (kernel) {
-    case SineKernel::SleefScalar:
-        return SineKernel::Scalar;
-    case SineKernel::SleefSse2:
-        return SineKernel::Sse2;
-    case SineKernel::SleefAvx2:
-        return SineKernel::Avx2;
-    case SineKernel::SleefAvx512:
-        return SineKernel::Avx512;
-    default:
-        return kernel;
-    }
-}
-
-bool IsRecurrence(SineKernel kernel) { return InstructionSet(kernel) == kernel; }
-}  // namespace
-
-const char* SleefSineName(SineKernel kernel)
-{
-    switch (InstructionSet(kernel)) {
-    case SineKernel::Sse2:
-        return "Sleef_sind2_u10sse2";
-    case SineKernel::Avx2:
-        return "Sleef_sind4_u10avx2";
-    case SineKernel::Avx512:
-        return "Sleef_sind8_u10avx512f";
-    default:
-        return "Sleef_sind1_u10purec";
-    }
-}
-
-namespace {
 // Whether the processor runs an instruction set's kernels, as glibc sees it:
 // what the processor has and the operating system lets programs use, less what
 // GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F,… takes away. That last part is
 // how a machine without an instruction set is tried out on one that has it.
-bool InstructionSetRuns(SineKernel set)
+bool InstructionSetRuns(SineKernel kernel)
 {
-    switch (set) {
+    switch (kernel) {
     case SineKernel::Scalar:
         return true;
 #if defined(KALVO_X86_KERNELS)
     case SineKernel::Sse2:
         return CPU_FEATURE_ACTIVE(SSE2);
     case SineKernel::Avx2:
-        // The recurrence and SLEEF's AVX2 functions both use fused multiply-add.
+        // The AVX2 kernels use fused multiply-add too.
         return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA);
     case SineKernel::Avx512:
         return CPU_FEATURE_ACTIVE(AVX512F);
@@ -132,56 +92,31 @@ bool InstructionSetRuns(SineKernel set)
     }
 }
 
-// The direct kernel's SLEEF sine, or nullptr when SLEEF cannot be had. The
-// four are looked up together when the first is asked for; the static is
-// initialized once even when several renders ask at the same time, and only
-// read afterwards.
-SleefEntry SleefSineFor(SineKernel kernel)
-{
-    static const std::array<SleefEntry, 4> sines = [] {
-        std::array<SleefEntry, 4> found{};
-        for (SineKernel direct :
-             {SineKernel::SleefScalar, SineKernel::SleefSse2, SineKernel::SleefAvx2, SineKernel::SleefAvx512}) {
-            found[static_cast<std::size_t>(InstructionSet(direct))] =
-                reinterpret_cast<SleefEntry>(SleefFunction(SleefSineName(direct)));
-        }
-        return found;
-    }();
-    return sines[static_cast<std::size_t>(InstructionSet(kernel))];
-}
-
 // The kernels compiled for an instruction set the processor runs.
-KernelFunctions FunctionsFor(SineKernel set, bool recurrence)
+KernelFunctions FunctionsFor(SineKernel kernel)
 {
-    switch (set) {
+    switch (kernel) {
 #if defined(KALVO_X86_KERNELS)
     case SineKernel::Sse2:
-        return Sse2Kernels(recurrence);
+        return Sse2Kernels();
     case SineKernel::Avx2:
-        return Avx2Kernels(recurrence);
+        return Avx2Kernels();
     case SineKernel::Avx512:
-        return Avx512Kernels(recurrence);
+        return Avx512Kernels();
 #endif
     default:
-        return ScalarKernels(recurrence);
+        return ScalarKernels();
     }
 }
 }  // namespace
 
 std::optional<KernelFunctions> KernelFor(SineKernel kernel)
 {
-    // The instruction set first: SLEEF is not loaded for a kernel that could not run anyway.
-    const SineKernel set = InstructionSet(kernel);
-    if (!InstructionSetRuns(set)) return std::nullopt;
-    KernelFunctions functions = FunctionsFor(set, IsRecurrence(kernel));
-    if (!IsRecurrence(kernel)) {
-        functions.sleefSine = SleefSineFor(kernel);
-        if (functions.sleefSine == nullptr) return std::nullopt;
-    }
-    return functions;
+    if (!InstructionSetRuns(kernel)) return std::nullopt;
+    return FunctionsFor(kernel);
 }
 
-bool SineKernelSupported(SineKernel kernel) { return KernelFor(kernel).has_value(); }
+bool SineKernelSupported(SineKernel kernel) { return InstructionSetRuns(kernel); }
 
 SineKernel BestSineKernel()
 {
@@ -189,27 +124,4 @@ SineKernel BestSineKernel()
         if (SineKernelSupported(kernel)) return kernel;
     }
     return SineKernel::Scalar;
-}
-
-const char* SineKernelName(SineKernel kernel)
-{
-    switch (kernel) {
-    case SineKernel::Scalar:
-        return "recurrence scalar";
-    case SineKernel::Sse2:
-        return "recurrence SSE2";
-    case SineKernel::Avx2:
-        return "recurrence AVX2";
-    case SineKernel::Avx512:
-        return "recurrence AVX-512";
-    case SineKernel::SleefScalar:
-        return "SLEEF scalar";
-    case SineKernel::SleefSse2:
-        return "SLEEF SSE2";
-    case SineKernel::SleefAvx2:
-        return "SLEEF AVX2";
-    case SineKernel::SleefAvx512:
-        return "SLEEF AVX-512";
-    }
-    return "?";
 }

@@ -2,26 +2,17 @@
 // the passes do with them (the peak, and the quantized bytes), each compiled
 // for an instruction set of its own.
 //
-// Two ways of computing s(n) = sum over sounding k of ratio[k] x sin(2 pi f[k] n / fs):
-//
-// - The recurrence (the renderer's): a sine at a fixed frequency obeys
+// s(n) = sum over sounding k of ratio[k] x sin(2 pi f[k] n / fs) comes from a
+// recurrence: a sine at a fixed frequency obeys
 //   v(n + 8) = c v(n) - v(n - 8) with c = 2 cos(8 theta), theta = 2 pi f / fs.
-//   Eight lanes of consecutive samples step eight samples at a time, so each
-//   signal costs one multiply-add per eight samples, and one more to add it,
-//   weighted, to the sum (in signal order). At the start of every block of
-//   kKernelBlock samples, counted from n = 0, each lane is seeded afresh from
-//   the exact phase of the block's first sample (SinePhase.h) by angle
-//   addition, so a sample depends on n alone: any thread count and any
-//   chunking give the same bytes, and the error of the recurrence is bounded
-//   by the block's length (see RecurrenceErrorBound).
-//
-// - The direct sines (kept for comparison): SLEEF's 1-ULP sine of
-//   (2 pi f) x (n / fs) for every sample, the reference's own operations in
-//   the reference's order. SLEEF is loaded when one of them is first asked
-//   for (SleefLibrary.h); where it is not installed they are not supported.
-//   Each kernel's SLEEF sine is looked up once and handed to its block
-//   function with every call, so that renders running at once share nothing
-//   they write.
+// Eight lanes of consecutive samples step eight samples at a time, so each
+// signal costs one multiply-add per eight samples, and one more to add it,
+// weighted, to the sum (in signal order). At the start of every block of
+// kKernelBlock samples, counted from n = 0, each lane is seeded afresh from
+// the exact phase of the block's first sample (SinePhase.h) by angle
+// addition, so a sample depends on n alone: any thread count and any
+// chunking give the same bytes, and the error of the recurrence is bounded
+// by the block's length (see RecurrenceErrorBound).
 #pragma once
 
 #include <cstddef>
@@ -45,7 +36,6 @@ struct SinePlan {
     std::size_t count = 0;
     const double* frequency = nullptr;
     const double* ratio = nullptr;
-    const double* omega = nullptr;  ///< 2 pi x frequency (the direct sines)
     /// The recurrence's coefficient 2 cos(8 theta) per signal.
     const double* stepCoefficient = nullptr;
     /// Per signal 2 x kRecurrenceLanes values each: sin and cos of j theta,
@@ -73,7 +63,7 @@ public:
 
 private:
     double sampleRate_;
-    std::vector<double> frequency_, ratio_, omega_, stepCoefficient_, laneSin_, laneCos_;
+    std::vector<double> frequency_, ratio_, stepCoefficient_, laneSin_, laneCos_;
 };
 
 /// The largest difference between the recurrence's value of one signal (ratio
@@ -82,16 +72,11 @@ private:
 /// from where it was made.
 double RecurrenceErrorBound();
 
-enum class SineKernel : int {
-    Scalar, Sse2, Avx2, Avx512,                  ///< the recurrence
-    SleefScalar, SleefSse2, SleefAvx2, SleefAvx512,  ///< the direct sines
-};
+/// The recurrence compiled for each instruction set.
+enum class SineKernel : int { Scalar, Sse2, Avx2, Avx512 };
 
-/// A SLEEF function as found in the library, cast back to its own type where it is called.
-using SleefEntry = void (*)();
 /// Writes s(first + i) into out[i] for i below kKernelBlock; first is a multiple of kKernelBlock.
-/// sine is the direct sines' SLEEF sine (the recurrence has no use for it).
-using SineBlockFunction = void (*)(const SinePlan& plan, std::uint64_t first, SleefEntry sine, double* out);
+using SineBlockFunction = void (*)(const SinePlan& plan, std::uint64_t first, double* out);
 /// The larger of peak and the largest |s[i]| for i below count.
 using PeakFunction = double (*)(const double* s, std::size_t count, double peak);
 /// Writes format.Quantize(amp, s[i]) for i below count, each in bytes little-endian
@@ -103,33 +88,21 @@ struct KernelFunctions {
     SineBlockFunction sines = nullptr;
     PeakFunction peak = nullptr;
     EncodeFunction encode = nullptr;
-    /// The SLEEF sine of a direct kernel; nullptr for the recurrence.
-    SleefEntry sleefSine = nullptr;
 
     /// Writes s(first + i) into out[i] for i below kKernelBlock; first is a multiple of kKernelBlock.
-    void Sines(const SinePlan& plan, std::uint64_t first, double* out) const { sines(plan, first, sleefSine, out); }
+    void Sines(const SinePlan& plan, std::uint64_t first, double* out) const { sines(plan, first, out); }
 };
 
 /// The recurrence of the widest instruction set this processor runs.
 SineKernel BestSineKernel();
-/// Whether this machine runs the kernel: the processor has its instruction
-/// set (as glibc reports it, see SineKernels.cpp) and, for a direct kernel,
-/// SLEEF's sine can be loaded.
+/// Whether the processor has the kernel's instruction set (as glibc reports
+/// it, see SineKernels.cpp).
 bool SineKernelSupported(SineKernel kernel);
 /// The functions of a kernel this machine runs; nothing for any other.
 std::optional<KernelFunctions> KernelFor(SineKernel kernel);
-const char* SineKernelName(SineKernel kernel);
-/// Every kernel, supported or not, for tests and benchmarks to go through.
-inline constexpr SineKernel kAllSineKernels[] = {
-    SineKernel::Scalar,      SineKernel::Sse2,      SineKernel::Avx2,      SineKernel::Avx512,
-    SineKernel::SleefScalar, SineKernel::SleefSse2, SineKernel::SleefAvx2, SineKernel::SleefAvx512,
-};
 
-/// The SLEEF sine a direct kernel calls.
-const char* SleefSineName(SineKernel kernel);
-
-// The kernels, each instruction set's in a file of its own (without their SLEEF sine).
-KernelFunctions ScalarKernels(bool recurrence);
-KernelFunctions Sse2Kernels(bool recurrence);
-KernelFunctions Avx2Kernels(bool recurrence);
-KernelFunctions Avx512Kernels(bool recurrence);
+// The kernels, each instruction set's in a file of its own.
+KernelFunctions ScalarKernels();
+KernelFunctions Sse2Kernels();
+KernelFunctions Avx2Kernels();
+KernelFunctions Avx512Kernels();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Diagnostics.h"
+#include "KernelRender.h"
 #include "ParallelRender.h"
 #include "ReplacingFile.h"
 #include "SampleFormat.h"
@@ -35,18 +36,24 @@ bool SynSine::SoundingSumIsFinite() const
 
 int SynSine::WritetoWAVEFile(const char* fileName) const
 {
-    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), nullptr, 0.0});
+    return Render(fileName, FastRender{nullptr, RenderThreads(), nullptr, 0.0});
 }
 
 int SynSine::WritetoWAVEFile(const char* fileName, const RenderProgress& progress) const
 {
-    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &progress, 0.0});
+    return Render(fileName, FastRender{nullptr, RenderThreads(), &progress, 0.0});
 }
 
 int SynSine::WritetoWAVEFile(const char* fileName, const RenderStyle& style) const
 {
-    return Render(fileName, FastRender{BestSineKernel(), RenderThreads(), &style.progress, style.fadeSeconds,
-                                       style.normalize, style.systemError});
+    return Render(fileName, FastRender{nullptr, RenderThreads(), &style.progress, style.fadeSeconds, style.normalize,
+                                       style.systemError});
+}
+
+int RenderWithKernel(const SynSine& set, const char* fileName, const KernelFunctions& kernel, unsigned threads,
+                     const RenderProgress& progress)
+{
+    return set.Render(fileName, SynSine::FastRender{&kernel, threads, &progress, 0.0});
 }
 
 int SynSine::SumPeak(double& peak, const RenderProgress& progress) const
@@ -78,17 +85,9 @@ SinePlanTables SynSine::SoundingTables() const
     return tables;
 }
 
-int SynSine::WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
-                                 const RenderProgress& progress) const
+int SynSine::Render(const char* fileName, const FastRender& fast) const
 {
-    return Render(fileName, FastRender{kernel, threads, &progress, 0.0});
-}
-
-int SynSine::WritetoWAVEFileReference(const char* fileName) const { return Render(fileName, std::nullopt); }
-
-int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
-{
-    int* systemError = fast ? fast->systemError : nullptr;
+    int* systemError = fast.systemError;
     if (systemError != nullptr) *systemError = 0;
     if (!IsValid() || !SizeFitsWave() || !SoundingSumIsFinite()) {
         DiagnoseWrite("SynSine::WritetoWAVE:設定された合成情報が不正です");
@@ -107,23 +106,16 @@ int SynSine::Render(const char* fileName, std::optional<FastRender> fast) const
     }
 }
 
-int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) const
+int SynSine::RenderInto(const char* fileName, const FastRender& fast) const
 {
-    // A kernel this machine cannot run is refused like a set that cannot be
-    // rendered, before anything is opened: its instructions would end the
-    // program, and a direct kernel without SLEEF would have no sine to call.
     // A failure's line for whoever reads the diagnostics, and its system
     // reason for a caller that words its own message.
     auto fail = [&fast](int code, const char* line, int error) {
         DiagnoseWrite(line);
-        if (fast && fast->systemError != nullptr) *fast->systemError = error;
+        if (fast.systemError != nullptr) *fast.systemError = error;
         return code;
     };
-    std::optional<KernelFunctions> kernel;
-    if (fast) {
-        kernel = KernelFor(fast->kernel);
-        if (!kernel) return fail(-1, "SynSine::WritetoWAVE:この計算機では選ばれた計算方式を使えません", 0);
-    }
+    const KernelFunctions kernel = fast.kernel != nullptr ? *fast.kernel : *KernelFor(BestSineKernel());
     std::uint16_t soundingCount = 0;
     for (std::uint16_t i = 0; i < nSig; ++i) {
         if (GetMute(i) == 0) ++soundingCount;
@@ -138,12 +130,8 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
         }
     }
 
-    std::optional<SinePlanTables> tables;
-    std::optional<RenderMemory> memory;
-    if (fast) {
-        tables.emplace(soundingCount, static_cast<double>(fSamp));
-        memory.emplace(fast->threads, BytesPerSample());
-    }
+    SinePlanTables tables(soundingCount, static_cast<double>(fSamp));
+    RenderMemory memory(fast.threads, BytesPerSample());
 
     const std::uint32_t N = SampleCount();
     const std::uint16_t B = BytesPerSample();
@@ -164,71 +152,42 @@ int SynSine::RenderInto(const char* fileName, std::optional<FastRender> fast) co
         file.Abandon();
         return fail(-4, "SynSine::WritetoWAVE:ヘッダ出力に失敗しました", error);
     };
+    // The kernels take the sounding signals in Map order.
+    for (std::uint16_t m = 0; m < soundingCount; ++m) tables.Set(m, fSig[Map[m]], rSig[Map[m]]);
+    const RenderProgress* progress = fast.progress != nullptr && *fast.progress ? fast.progress : nullptr;
+    RenderJob job{tables.Plan(), kernel, N, {}, FadeSamples(fast.fadeSeconds, fSamp, N)};
+    // Pass 1 is the first half of the work, pass 2 the second; at a fixed
+    // scale there is no pass 1 (a sum of 1 is full scale).
+    std::optional<double> peak = 1.0;
+    if (fast.normalize) {
+        if (progress != nullptr) job.progress = [progress](double done) { return (*progress)(done / 2.0); };
+        peak = FindPeak(job, memory);
+        if (!peak) return kCanceled;  // nothing was written yet; the file is abandoned
+    }
+    // The header goes out only now, so that a render canceled in pass 1 has
+    // not touched even a file that is rewritten in place.
+    errno = 0;
+    if (WriteWAVEHeader(file.Stream()) < 0) return headerFailed();
+    if (progress != nullptr) {
+        // A file rewritten in place has lost its old bytes once pass 2
+        // writes: it is finished rather than left half old, half new.
+        const bool cancelable = !file.WritesInPlace();
+        const double start = fast.normalize ? 0.5 : 0.0;
+        job.progress = [progress, cancelable, start](double done) {
+            return (*progress)(start + done * (1.0 - start)) || !cancelable;
+        };
+    }
+    const SampleFormat format = SampleFormat::ForBits(nBit, *peak);
     bool written = true;
     int writeError = 0;
-    if (fast) {
-        // The kernels take the sounding signals in Map order.
-        for (std::uint16_t m = 0; m < soundingCount; ++m) tables->Set(m, fSig[Map[m]], rSig[Map[m]]);
-        const RenderProgress* progress = fast->progress != nullptr && *fast->progress ? fast->progress : nullptr;
-        RenderJob job{tables->Plan(), *kernel, N, {}, FadeSamples(fast->fadeSeconds, fSamp, N)};
-        // Pass 1 is the first half of the work, pass 2 the second; at a fixed
-        // scale there is no pass 1 (a sum of 1 is full scale).
-        std::optional<double> peak = 1.0;
-        if (fast->normalize) {
-            if (progress != nullptr) job.progress = [progress](double done) { return (*progress)(done / 2.0); };
-            peak = FindPeak(job, *memory);
-            if (!peak) return kCanceled;  // nothing was written yet; the file is abandoned
-        }
-        // The header goes out only now, so that a render canceled in pass 1 has
-        // not touched even a file that is rewritten in place.
-        errno = 0;
-        if (WriteWAVEHeader(file.Stream()) < 0) return headerFailed();
-        if (progress != nullptr) {
-            // A file rewritten in place has lost its old bytes once pass 2
-            // writes: it is finished rather than left half old, half new.
-            const bool cancelable = !file.WritesInPlace();
-            const double start = fast->normalize ? 0.5 : 0.0;
-            job.progress = [progress, cancelable, start](double done) {
-                return (*progress)(start + done * (1.0 - start)) || !cancelable;
-            };
-        }
-        const SampleFormat format = SampleFormat::ForBits(nBit, *peak);
-        switch (WriteSamples(job, *memory, format, Amp, B, file.Stream(), &writeError)) {
-        case WriteResult::Written:
-            break;
-        case WriteResult::Failed:
-            written = false;
-            break;
-        case WriteResult::Canceled:
-            return kCanceled;
-        }
-    } else {
-        errno = 0;
-        if (WriteWAVEHeader(file.Stream()) < 0) return headerFailed();
-        // s(n) from n alone, by the same operations in both passes, so that the
-        // loudest sample of pass 2 meets full scale exactly as pass 1 found it.
-        const double sampleRate = static_cast<double>(fSamp);
-        auto sample = [&](std::uint32_t n) {
-            const double t = static_cast<double>(n) / sampleRate;
-            double sum = 0.0;
-            for (std::uint16_t m = 0; m < soundingCount; ++m) {
-                const std::uint16_t k = Map[m];
-                const double x = (kTwoPi * fSig[k]) * t;
-                sum = sum + std::sin(x) * rSig[k];
-            }
-            return sum;
-        };
-        double peak = 0.0;
-        for (std::uint32_t n = 0; n < N; ++n) {
-            const double magnitude = std::fabs(sample(n));
-            if (magnitude > peak) peak = magnitude;
-        }
-        const SampleFormat format = SampleFormat::ForBits(nBit, peak);
-        errno = 0;
-        for (std::uint32_t n = 0; n < N && written; ++n) {
-            written = WriteInt(format.Quantize(Amp, sample(n)), B, file.Stream()) == B;
-        }
-        if (!written) writeError = errno != 0 ? errno : EIO;
+    switch (WriteSamples(job, memory, format, Amp, B, file.Stream(), &writeError)) {
+    case WriteResult::Written:
+        break;
+    case WriteResult::Failed:
+        written = false;
+        break;
+    case WriteResult::Canceled:
+        return kCanceled;
     }
     if (!written) {
         file.Abandon();

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
 
 
-/// The vector kernels a render can use (SineKernels.h, inside the engine).
-enum class SineKernel : int;
+/// The functions of a sine kernel (SineKernels.h, inside the engine).
+struct KernelFunctions;
 class SinePlanTables;
 
 /// Told, on the thread that started a render, how much of it is done (0 to 1),
@@ -84,8 +83,9 @@ public:
     int WriteWAVEHeader(std::FILE* stream) const;
     /// Renders the whole file: 0, or -1..-5 (see the messages in WaveRender.cpp).
     /// The sines come from the recurrence of the widest vector kernel of this
-    /// processor on every core; a sample differs from the reference's by one
-    /// step at most, and only where the exact value lies that close to a step.
+    /// processor on every core; a sample differs from the straightforward
+    /// loop's (the platform's sine, one sample after another) by one step at
+    /// most, and only where the exact value lies that close to a step.
     int WritetoWAVEFile(const char* fileName) const;
     /// The same, reporting progress; a canceled render returns kCanceled,
     /// writes no diagnostic, leaves no file behind and an existing file as it was.
@@ -101,15 +101,6 @@ public:
     /// -2 without memory, kCanceled when the progress canceled it. Nothing is
     /// written on the standard streams.
     int SumPeak(double& peak, const RenderProgress& progress = {}) const;
-    /// The same with a chosen kernel and number of threads. A kernel this
-    /// machine cannot run (its instruction set missing, or SLEEF for a direct
-    /// kernel) gives -1, with a diagnostic and before any file is opened.
-    int WritetoWAVEFileWith(const char* fileName, SineKernel kernel, unsigned threads,
-                            const RenderProgress& progress = {}) const;
-    /// The same with the straightforward loop: the platform's sine, one sample
-    /// after another, every byte through WriteInt. The reference for the others.
-    int WritetoWAVEFileReference(const char* fileName) const;
-
     /// The samples first … first + count - 1 (all below N) as WritetoWAVEFile
     /// writes them, as PCM values (0 … 255 for 8 bits, -32768 … 32767 for 16),
     /// computed without a file: for pictures of the sound. The normalization
@@ -132,16 +123,20 @@ public:
     std::uint16_t BytesPerSample() const { return static_cast<std::uint16_t>(nBit / 8); }
 
 private:
+    /// A render with the given kernel functions and threads (KernelRender.h).
+    friend int RenderWithKernel(const SynSine& set, const char* fileName, const KernelFunctions& kernel,
+                                unsigned threads, const RenderProgress& progress);
+
     struct FastRender {
-        SineKernel kernel;
+        const KernelFunctions* kernel;  // the widest this processor runs when null
         unsigned threads;
         const RenderProgress* progress;  // none when empty
         double fadeSeconds;
         bool normalize = true;
         int* systemError = nullptr;
     };
-    int Render(const char* fileName, std::optional<FastRender> fast) const;
-    int RenderInto(const char* fileName, std::optional<FastRender> fast) const;
+    int Render(const char* fileName, const FastRender& fast) const;
+    int RenderInto(const char* fileName, const FastRender& fast) const;
     void ReleaseArrays();
     bool SoundingSumIsFinite() const;
     /// The sounding signals' tables for the recurrence kernels, in signal order.

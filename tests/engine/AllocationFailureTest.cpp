@@ -14,6 +14,7 @@
 #include "MixRender.h"
 #include "LiveTone.h"
 #include "SignalSets.h"
+#include "ReferenceRender.h"
 #include "SineKernels.h"
 #include "SynSine.h"
 #include "TestFiles.h"
@@ -125,18 +126,18 @@ TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
     const auto expected = dir.Path("expected.wav");
     // What the kernel writes when nothing fails: a render that had to do
     // without a helper thread must give the same bytes.
-    ASSERT_EQ(set.WritetoWAVEFileWith(expected.c_str(), SineKernel::Scalar, 1), 0);
+    ASSERT_EQ(RenderWith(set, expected.c_str(), ComparedKernel::Scalar, 1), 0);
     const auto expectedBytes = ReadBytes(expected);
     std::filesystem::remove(expected);
 
     struct Case {
         const char* what;
-        SineKernel kernel;
+        ComparedKernel kernel;
         unsigned threads;
     };
     const Case cases[] = {
-        {"one thread", SineKernel::Scalar, 1},
-        {"three threads: a failure while starting the second", SineKernel::Scalar, 3},
+        {"one thread", ComparedKernel::Scalar, 1},
+        {"three threads: a failure while starting the second", ComparedKernel::Scalar, 3},
     };
     for (const Case& c : cases) {
         const auto path = dir.Path("tone.wav");
@@ -145,7 +146,7 @@ TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
             SCOPED_TRACE(testing::Message() << c.what << ", failing allocation " << k);
             CaptureStderr();
             allocationsUntilFailure = k;
-            const int code = set.WritetoWAVEFileWith(path.c_str(), c.kernel, c.threads);
+            const int code = RenderWith(set, path.c_str(), c.kernel, c.threads);
             const bool failed = allocationsUntilFailure.exchange(-1) < 0;
             const std::string diagnostics = GetCapturedStderr();
             if (code == 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SignalSets.h"
+#include "ReferenceRender.h"
 #include "SineKernels.h"
 #include "SynSine.h"
 #include "TestFiles.h"
@@ -62,17 +63,17 @@ TEST_F(FastRender, EveryKernelAndThreadCountAgreesWithTheReference)
         SynSine set;
         Fill(set, sound.fs, sound.bits, sound.duration, sound.amp, sound.signals);
         const auto referencePath = dir.Path("reference.wav");
-        ASSERT_EQ(set.WritetoWAVEFileReference(referencePath.c_str()), 0);
+        ASSERT_EQ(RenderReference(set, referencePath.c_str()), 0);
         const auto reference = ReadBytes(referencePath);
         const auto referenceSamples = SamplesOf(reference, sound.bits);
 
-        for (SineKernel kernel : kAllSineKernels) {
-            if (!SineKernelSupported(kernel)) continue;
+        for (ComparedKernel kernel : kAllComparedKernels) {
+            if (!ComparedKernelSupported(kernel)) continue;
             for (unsigned threads : {1u, 2u, 3u}) {
-                SCOPED_TRACE(testing::Message() << sound.what << ", " << SineKernelName(kernel) << ", " << threads
+                SCOPED_TRACE(testing::Message() << sound.what << ", " << ComparedKernelName(kernel) << ", " << threads
                                                 << " threads");
                 const auto path = dir.Path("fast.wav");
-                ASSERT_EQ(set.WritetoWAVEFileWith(path.c_str(), kernel, threads), 0);
+                ASSERT_EQ(RenderWith(set, path.c_str(), kernel, threads), 0);
                 const auto fast = ReadBytes(path);
                 ASSERT_EQ(fast.size(), reference.size());
                 EXPECT_TRUE(std::equal(fast.begin(), fast.begin() + 44, reference.begin())) << "header";
@@ -102,11 +103,11 @@ TEST_F(FastRender, TheDefaultRenderIsTheWidestKernels)
     }
     const auto byDefault = dir.Path("default.wav");
     ASSERT_EQ(set.WritetoWAVEFile(byDefault.c_str()), 0);
-    for (SineKernel widest : {SineKernel::Avx512, SineKernel::Avx2, SineKernel::Sse2, SineKernel::Scalar}) {
-        if (!SineKernelSupported(widest)) continue;
+    for (ComparedKernel widest : {ComparedKernel::Avx512, ComparedKernel::Avx2, ComparedKernel::Sse2, ComparedKernel::Scalar}) {
+        if (!ComparedKernelSupported(widest)) continue;
         const auto explicitly = dir.Path("widest.wav");
-        ASSERT_EQ(set.WritetoWAVEFileWith(explicitly.c_str(), widest, 2), 0);
-        EXPECT_EQ(ReadBytes(byDefault), ReadBytes(explicitly)) << SineKernelName(widest);
+        ASSERT_EQ(RenderWith(set, explicitly.c_str(), widest, 2), 0);
+        EXPECT_EQ(ReadBytes(byDefault), ReadBytes(explicitly)) << ComparedKernelName(widest);
         break;
     }
 }

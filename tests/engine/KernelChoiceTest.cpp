@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "SignalSets.h"
+#include "ReferenceRender.h"
 #include "SineKernels.h"
 #include "SynSine.h"
 #include "TestFiles.h"
@@ -37,26 +38,24 @@ void FillSound(SynSine& set, double seconds = 0.3)
 }
 const char* const kSoundArguments[] = {"16000", "16", "0.3", "0.8", "440:1", "1234.5:0.5", "3000:0.2:m", "7000.3:0.1"};
 
-bool IsDirect(SineKernel kernel) { return std::string(SineKernelName(kernel)).starts_with("SLEEF"); }
-
 struct Condition {
     const char* what;
     const char* tunables;  ///< GLIBC_TUNABLES of the child, or nullptr
     bool withoutSleef;
     /// Whether the condition takes the kernel away (on a machine that runs it).
-    bool (*takesAway)(SineKernel kernel);
+    bool (*takesAway)(ComparedKernel kernel);
 };
 
-bool Avx512(SineKernel k) { return k == SineKernel::Avx512 || k == SineKernel::SleefAvx512; }
-bool Avx2(SineKernel k) { return k == SineKernel::Avx2 || k == SineKernel::SleefAvx2; }
+bool Avx512(ComparedKernel k) { return k == ComparedKernel::Avx512 || k == ComparedKernel::SleefAvx512; }
+bool Avx2(ComparedKernel k) { return k == ComparedKernel::Avx2 || k == ComparedKernel::SleefAvx2; }
 
 const Condition kConditions[] = {
-    {"this machine as it is", nullptr, false, [](SineKernel) { return false; }},
+    {"this machine as it is", nullptr, false, [](ComparedKernel) { return false; }},
     {"without AVX-512", "glibc.cpu.hwcaps=-AVX512F", false, Avx512},
     // The AVX2 kernels need fused multiply-add as well.
     {"without fused multiply-add", "glibc.cpu.hwcaps=-FMA", false, Avx2},
     // SSE2 is on every x86-64 processor, and newer dynamic loaders insist on it.
-    {"with SSE2 alone", "glibc.cpu.hwcaps=-AVX2,-AVX512F", false, [](SineKernel k) { return Avx2(k) || Avx512(k); }},
+    {"with SSE2 alone", "glibc.cpu.hwcaps=-AVX2,-AVX512F", false, [](ComparedKernel k) { return Avx2(k) || Avx512(k); }},
     {"without SLEEF", nullptr, true, IsDirect},
 };
 
@@ -66,10 +65,10 @@ struct ChildResult {
 };
 
 // render_wave with the kernel and the condition's environment, writing to output.
-ChildResult RenderInChild(const Condition& condition, SineKernel kernel, const std::filesystem::path& output,
+ChildResult RenderInChild(const Condition& condition, ComparedKernel kernel, const std::filesystem::path& output,
                           const ScratchDir& logs, const std::filesystem::path& unloadableSleef)
 {
-    std::vector<std::string> arguments = {KALVO_RENDER_WAVE, std::string("--kernel=") + SineKernelName(kernel),
+    std::vector<std::string> arguments = {KALVO_RENDER_WAVE, std::string("--kernel=") + ComparedKernelName(kernel),
                                           "--threads=2", output.string()};
     arguments.insert(arguments.end(), std::begin(kSoundArguments), std::end(kSoundArguments));
     // This process's environment, with the condition's variables in front of any it has.
@@ -131,13 +130,13 @@ TEST(KernelChoice, EveryKernelRendersWhereTheMachineRunsItAndIsRefusedUntouchedE
     SynSine set;
     FillSound(set);
     std::size_t refused = 0;
-    for (SineKernel kernel : kAllSineKernels) {
-        const bool runsHere = SineKernelSupported(kernel);
+    for (ComparedKernel kernel : kAllComparedKernels) {
+        const bool runsHere = ComparedKernelSupported(kernel);
         std::vector<std::uint8_t> expected;
         if (runsHere) {
             // What this process renders with the kernel (the other tests hold it against the reference).
             const auto path = dir.Path("here.wav");
-            ASSERT_EQ(set.WritetoWAVEFileWith(path.c_str(), kernel, 1), 0) << SineKernelName(kernel);
+            ASSERT_EQ(RenderWith(set, path.c_str(), kernel, 1), 0) << ComparedKernelName(kernel);
             expected = ReadBytes(path);
             std::filesystem::remove(path);
             ASSERT_EQ(expected.size(), 44u + 2u * set.SampleCount());
@@ -148,7 +147,7 @@ TEST(KernelChoice, EveryKernelRendersWhereTheMachineRunsItAndIsRefusedUntouchedE
             // over one is the save tests' concern).
             for (bool existing : {false, true}) {
                 if (existing && runsThere) continue;
-                SCOPED_TRACE(testing::Message() << condition.what << ", " << SineKernelName(kernel)
+                SCOPED_TRACE(testing::Message() << condition.what << ", " << ComparedKernelName(kernel)
                                                 << (existing ? ", over an existing file" : ", new file"));
                 ScratchDir out;
                 const auto path = out.Path("out.wav");
@@ -182,14 +181,14 @@ TEST(KernelChoice, EveryKernelRendersWhereTheMachineRunsItAndIsRefusedUntouchedE
 
 TEST(KernelChoice, AKernelNumberWithoutAKernelIsRefused)
 {
-    const auto none = static_cast<SineKernel>(100);
-    EXPECT_FALSE(SineKernelSupported(none));
-    EXPECT_FALSE(KernelFor(none).has_value());
+    const auto none = static_cast<ComparedKernel>(100);
+    EXPECT_FALSE(ComparedKernelSupported(none));
+    EXPECT_FALSE(ComparedKernelFor(none).has_value());
     SynSine set;
     FillSound(set);
     ScratchDir dir;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(set.WritetoWAVEFileWith(dir.Path("out.wav").c_str(), none, 1), -1);
+    EXPECT_EQ(RenderWith(set, dir.Path("out.wav").c_str(), none, 1), -1);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(err.starts_with("SynSine::WritetoWAVE:")) << err;
     EXPECT_TRUE(dir.Entries().empty());
@@ -197,23 +196,23 @@ TEST(KernelChoice, AKernelNumberWithoutAKernelIsRefused)
 
 TEST(KernelChoice, RendersAtOnceWithSleefGiveTheBytesOfOneAlone)
 {
-    // Each direct kernel carries its own SLEEF sine: renders on other threads
-    // at the same time read it and write nothing the others read.
+    // Each direct kernel looks its SLEEF sine up once: renders on other
+    // threads at the same time read it and write nothing the others read.
     SynSine set;
     FillSound(set, 2.0);
     ScratchDir dir;
-    std::vector<SineKernel> direct;
-    for (SineKernel kernel : kAllSineKernels) {
-        if (IsDirect(kernel) && SineKernelSupported(kernel)) direct.push_back(kernel);
+    std::vector<ComparedKernel> direct;
+    for (ComparedKernel kernel : kAllComparedKernels) {
+        if (IsDirect(kernel) && ComparedKernelSupported(kernel)) direct.push_back(kernel);
     }
     ASSERT_FALSE(direct.empty()) << "SLEEF (libsleef3, among the test packages) cannot be loaded";
-    for (SineKernel kernel : direct) {
-        SCOPED_TRACE(SineKernelName(kernel));
+    for (ComparedKernel kernel : direct) {
+        SCOPED_TRACE(ComparedKernelName(kernel));
         const auto alonePath = dir.Path("alone.wav");
-        ASSERT_EQ(set.WritetoWAVEFileWith(alonePath.c_str(), kernel, 1), 0);
+        ASSERT_EQ(RenderWith(set, alonePath.c_str(), kernel, 1), 0);
         const auto alone = ReadBytes(alonePath);
         // Two renders of this kernel and one of every other direct kernel, started together.
-        std::vector<SineKernel> together = direct;
+        std::vector<ComparedKernel> together = direct;
         together.push_back(kernel);
         std::vector<int> codes(together.size(), 1);
         std::latch start(static_cast<std::ptrdiff_t>(together.size()));
@@ -222,12 +221,12 @@ TEST(KernelChoice, RendersAtOnceWithSleefGiveTheBytesOfOneAlone)
             threads.emplace_back([&, i] {
                 const auto path = dir.Path("at-once-" + std::to_string(i) + ".wav");
                 start.arrive_and_wait();
-                codes[i] = set.WritetoWAVEFileWith(path.c_str(), together[i], 2);
+                codes[i] = RenderWith(set, path.c_str(), together[i], 2);
             });
         }
         for (std::thread& thread : threads) thread.join();
         for (std::size_t i = 0; i < together.size(); ++i) {
-            ASSERT_EQ(codes[i], 0) << SineKernelName(together[i]);
+            ASSERT_EQ(codes[i], 0) << ComparedKernelName(together[i]);
             if (together[i] != kernel) continue;
             EXPECT_EQ(ReadBytes(dir.Path("at-once-" + std::to_string(i) + ".wav")), alone) << "render " << i;
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ParallelRender.h"
+#include "ReferenceRender.h"
 #include "SineKernels.h"
 #include "WideMath.h"
 
@@ -51,12 +52,12 @@ TEST(SineKernels, EveryKernelFollowsTheExactSine)
 {
     if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
     std::vector<double> out(kKernelBlock);
-    for (SineKernel kernel : kAllSineKernels) {
-        const std::optional<KernelFunctions> functions = KernelFor(kernel);
+    for (ComparedKernel kernel : kAllComparedKernels) {
+        const std::optional<KernelFunctions> functions = ComparedKernelFor(kernel);
         if (!functions) continue;
-        const bool recurrence = std::string(SineKernelName(kernel)).starts_with("recurrence");
+        const bool recurrence = std::string(ComparedKernelName(kernel)).starts_with("recurrence");
         for (const Tone& tone : kTones) {
-            SCOPED_TRACE(testing::Message() << SineKernelName(kernel) << ", " << tone.what);
+            SCOPED_TRACE(testing::Message() << ComparedKernelName(kernel) << ", " << tone.what);
             SinePlanTables tables(1, tone.sampleRate);
             tables.Set(0, tone.frequency, 1.0);
             double worst = 0.0;
@@ -91,10 +92,10 @@ TEST(SineKernels, WeightsAddInSignalOrder)
         single.back().Set(0, frequency, ratio);
     }
     std::vector<double> sum(kKernelBlock), part(kKernelBlock), expected(kKernelBlock);
-    for (SineKernel kernel : kAllSineKernels) {
-        const std::optional<KernelFunctions> functions = KernelFor(kernel);
+    for (ComparedKernel kernel : kAllComparedKernels) {
+        const std::optional<KernelFunctions> functions = ComparedKernelFor(kernel);
         if (!functions) continue;
-        SCOPED_TRACE(SineKernelName(kernel));
+        SCOPED_TRACE(ComparedKernelName(kernel));
         functions->Sines(all.Plan(), 7 * kKernelBlock, sum.data());
         std::fill(expected.begin(), expected.end(), 0.0);
         for (const SinePlanTables& one : single) {
@@ -108,11 +109,11 @@ TEST(SineKernels, WeightsAddInSignalOrder)
 enum class Sink { File, AppendingFile, Stream };
 
 // The bytes of the samples that the passes write for a plan.
-std::string RenderBytes(const SinePlan& plan, SineKernel kernel, unsigned threads, std::size_t chunkBlocks,
+std::string RenderBytes(const SinePlan& plan, ComparedKernel kernel, unsigned threads, std::size_t chunkBlocks,
                         std::uint32_t samples, std::uint16_t bytes, Sink sink)
 {
     RenderMemory memory(threads, bytes, chunkBlocks);
-    const RenderJob job{plan, KernelFor(kernel).value(), samples, {}};
+    const RenderJob job{plan, ComparedKernelFor(kernel).value(), samples, {}};
     const double peak = *FindPeak(job, memory);
     const SampleFormat format = SampleFormat::ForBits(bytes * 8, peak);
     std::string result;
@@ -147,14 +148,14 @@ TEST(RenderPasses, SameBytesForAnyThreadsAndChunks)
     for (std::size_t m = 0; m < 5; ++m) tables.Set(m, frequencies[m], 1.0 / (m + 1));
     // Several chunks of each size, and a short last one.
     const std::uint32_t samples = 11 * kKernelBlock + 1234;
-    for (SineKernel kernel : {BestSineKernel(), SineKernel::Scalar}) {
+    for (ComparedKernel kernel : {BestComparedKernel(), ComparedKernel::Scalar}) {
         for (std::uint16_t bytes : {1, 2}) {
             const std::string first = RenderBytes(tables.Plan(), kernel, 1, 1, samples, bytes, Sink::File);
             ASSERT_EQ(first.size(), samples * bytes);
             for (unsigned threads : {1u, 2u, 3u}) {
                 for (std::size_t chunkBlocks : {1u, 3u, 16u}) {
                     for (Sink sink : {Sink::File, Sink::AppendingFile, Sink::Stream}) {
-                        SCOPED_TRACE(testing::Message() << SineKernelName(kernel) << ", " << bytes * 8 << " bit, "
+                        SCOPED_TRACE(testing::Message() << ComparedKernelName(kernel) << ", " << bytes * 8 << " bit, "
                                                         << threads << " threads, chunks of " << chunkBlocks
                                                         << " blocks, sink " << static_cast<int>(sink));
                         EXPECT_TRUE(RenderBytes(tables.Plan(), kernel, threads, chunkBlocks, samples, bytes, sink) ==

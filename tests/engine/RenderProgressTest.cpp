@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "SignalSets.h"
+#include "ReferenceRender.h"
 #include "SineKernels.h"
 #include "SynSine.h"
 #include "TestFiles.h"
@@ -48,7 +49,7 @@ TEST_F(RenderProgressTest, ReportsRiseToOneAndTheFileIsTheUsualOne)
     const auto reported = dir.Path("reported.wav");
     ASSERT_EQ(set.WritetoWAVEFile(plain.c_str()), 0);
     // On one thread every unit of work is reported: nine in each pass, the last of each as its end.
-    ASSERT_EQ(set.WritetoWAVEFileWith(reported.c_str(), BestSineKernel(), 1, CancelAt(2.0)), 0);
+    ASSERT_EQ(RenderWith(set, reported.c_str(), BestComparedKernel(), 1, CancelAt(2.0)), 0);
     EXPECT_EQ(ReadBytes(reported), ReadBytes(plain));
     ASSERT_EQ(reports.size(), 18u);
     EXPECT_GT(reports.front(), 0.0);
@@ -79,7 +80,7 @@ TEST_F(RenderProgressTest, ACanceledRenderLeavesNothingAndKeepsTheOldFile)
         reports.clear();
         CaptureStderr();
         // One thread reports every chunk, so the late cancel always comes before the end.
-        EXPECT_EQ(set.WritetoWAVEFileWith(path.c_str(), BestSineKernel(), 1, CancelAt(c.cancelAt)), SynSine::kCanceled);
+        EXPECT_EQ(RenderWith(set, path.c_str(), BestComparedKernel(), 1, CancelAt(c.cancelAt)), SynSine::kCanceled);
         EXPECT_EQ(GetCapturedStderr(), "") << "a cancel is no failure";
         ASSERT_FALSE(reports.empty());
         EXPECT_GE(reports.back(), c.cancelAt);
@@ -115,7 +116,7 @@ TEST_F(RenderProgressTest, AFileRewrittenInPlaceIsKeptOrFinished)
         {
             const ClosedDirectory closed(dir.Root());
             code = RunInChild({.unprivileged = true}, [&] {
-                return set.WritetoWAVEFileWith(path.c_str(), BestSineKernel(), 2,
+                return RenderWith(set, path.c_str(), BestComparedKernel(), 2,
                                                [&](double done) { return done < cancelAt; });
             });
         }

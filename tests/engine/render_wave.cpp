@@ -2,7 +2,7 @@
 // the result back with programs we did not write (sox, Python's wave module),
 // and for the benchmarks.
 //   render_wave [--kernel=NAME] [--threads=N] OUT FS BITS DURATION AMP FREQ:RATIO[:m] ...
-// A trailing ":m" mutes the signal; NAME is one of SineKernelName's names
+// A trailing ":m" mutes the signal; NAME is one of ComparedKernelName's names
 // (the default is the program's own choice), supported here or not: the
 // render itself refuses a kernel this machine cannot run. Prints the result code.
 #include <cstdio>
@@ -11,12 +11,13 @@
 #include <string_view>
 
 #include "ParallelRender.h"
+#include "ReferenceRender.h"
 #include "SineKernels.h"
 #include "SynSine.h"
 
 int main(int argc, char** argv)
 {
-    SineKernel kernel = BestSineKernel();
+    ComparedKernel kernel = BestComparedKernel();
     unsigned threads = RenderThreads();
     int first = 1;
     for (; first < argc && std::strncmp(argv[first], "--", 2) == 0; ++first) {
@@ -24,8 +25,8 @@ int main(int argc, char** argv)
         if (option.starts_with("--kernel=")) {
             const std::string_view name = option.substr(9);
             bool known = false;
-            for (SineKernel candidate : kAllSineKernels) {
-                if (name == SineKernelName(candidate)) {
+            for (ComparedKernel candidate : kAllComparedKernels) {
+                if (name == ComparedKernelName(candidate)) {
                     kernel = candidate;
                     known = true;
                 }
@@ -61,7 +62,7 @@ int main(int argc, char** argv)
         set.SetAmplitude(i, std::strtod(rest + 1, &rest));
         if (std::strcmp(rest, ":m") == 0) set.SetMute(i);
     }
-    const int code = set.WritetoWAVEFileWith(args[0], kernel, threads);
+    const int code = RenderWith(set, args[0], kernel, threads);
     std::printf("%d\n", code);
     return code == 0 ? 0 : 1;
 }

@@ -86,6 +86,15 @@ class InstalledTree(unittest.TestCase):
             self.assertEqual(text.stderr, b"", program)
             self.assertIn(program.upper().encode(), text.stdout)
 
+    def test_programs_carry_no_comparison_code(self):
+        # SLEEF's sines and the straightforward renderer are what the tests hold
+        # the renderer against; the shipped programs neither contain nor load them.
+        for program in ["kalvo", "kalvo-render"]:
+            with open(self.path("bin", program), "rb") as f:
+                contents = f.read().lower()
+            for name in [b"sleef", b"direct_sines", b"renderreference"]:
+                self.assertNotIn(name, contents, program)
+
     def test_desktop_entry(self):
         desktop = self.path("share", "applications", APP_ID + ".desktop")
         result = subprocess.run(["desktop-file-validate", desktop], capture_output=True, text=True)
