@@ -27,6 +27,7 @@
 #include "Messages.h"
 #include "MixRender.h"
 #include "ProcessEnd.h"
+#include "ProgressBar.h"
 #include "QuietAlsa.h"
 #include "SoundInfo.h"
 #include "SynSine.h"
@@ -120,46 +121,6 @@ void Say(const std::string& line) { std::fprintf(stderr, "kalvo-render: %s\n", l
 
 // The system's reason for a failure, as the C library words it.
 std::string Reason(int error) { return error != 0 ? std::strerror(error) : std::string(); }
-
-// A bar on standard error for renders that take more than a second, when
-// someone is watching the terminal; nothing in pipes and logs.
-class ProgressBar {
-public:
-    explicit ProgressBar(bool wanted) : wanted_(wanted && ::isatty(STDERR_FILENO) == 1)
-    {
-        // The tests shorten the wait through the environment.
-        if (const char* after = std::getenv("KALVO_RENDER_PROGRESS_AFTER_MS")) {
-            delay_ = std::chrono::milliseconds(std::atol(after));
-        }
-    }
-    ~ProgressBar()
-    {
-        if (drawn_) std::fputs("\n", stderr);
-    }
-    bool Report(double done)
-    {
-        if (!wanted_) return !interrupted;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - start_ < delay_ || (drawn_ && now - last_ < std::chrono::milliseconds(100) && done < 1.0)) {
-            return !interrupted;
-        }
-        constexpr int kWidth = 40;
-        const int filled = static_cast<int>(done * kWidth);
-        std::fprintf(stderr, "\r%s [%s%s] %3d%%", _("writing"), std::string(filled, '#').c_str(),
-                     std::string(kWidth - filled, ' ').c_str(), static_cast<int>(done * 100.0));
-        std::fflush(stderr);
-        drawn_ = true;
-        last_ = now;
-        return !interrupted;
-    }
-
-private:
-    bool wanted_;
-    std::chrono::milliseconds delay_{1000};
-    bool drawn_ = false;
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point last_;
-};
 
 // A file of our own in the temporary folder, removed when we are done.
 class TemporaryWave {
@@ -529,15 +490,20 @@ int Run(const RenderRequest& request)
         }
     }
 
-    ProgressBar bar(!request.quiet);
+    ProgressBar bar(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1);
+    // A render reports its progress, and goes on unless a signal came.
+    const auto reported = [&bar](double done) {
+        bar.Report(done);
+        return !interrupted;
+    };
     RenderStyle style;
     style.fadeSeconds = request.fadeSeconds;
-    style.progress = [&bar](double done) { return bar.Report(done); };
+    style.progress = reported;
     if (request.absolute) {
         // The sum's peak decides before anything is opened: one pass, the
         // first half of the work; the render itself then needs no other.
         double peak = 0.0;
-        const RenderProgress half = [&bar](double done) { return bar.Report(done / 2.0); };
+        const RenderProgress half = [&reported](double done) { return reported(done / 2.0); };
         const int found = mix ? MixPeak(*mix, peak, half) : set.SumPeak(peak, half);
         if (found == SynSine::kCanceled) return kInterrupted;
         if (found < 0) {
@@ -552,7 +518,7 @@ int Run(const RenderRequest& request)
             return kUsageError;
         }
         style.normalize = false;
-        style.progress = [&bar](double done) { return bar.Report(0.5 + done / 2.0); };
+        style.progress = [&reported](double done) { return reported(0.5 + done / 2.0); };
     }
 
     // Standard output, devices and pipes take the sound through a temporary

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <atomic>
-#include <chrono>
 
 #include "InputHold.h"
 #include "SynSine.h"
@@ -24,9 +23,14 @@ struct BackgroundRender::Shared {
     std::atomic<int> done{0};  // in steps of the dialog
     std::atomic<int> code{0};
     int systemError = 0;  // the worker's until it is joined
-    // In lockstep: reports made, and reports the dialog has shown.
-    std::atomic<int> reports{0};
-    std::atomic<int> shown{0};
+    std::atomic<int> reports{0};  // made so far
+    ProgressObserver* observer = nullptr;  // set before the worker starts
+
+    void Cancel()
+    {
+        cancel.store(true);
+        if (observer != nullptr) observer->Canceled();
+    }
 };
 
 BackgroundRender::BackgroundRender(QWidget* window) : window_(window)
@@ -51,19 +55,13 @@ bool BackgroundRender::Start(const SynSine& set, const QString& path, const QStr
     dialogDelay_.start(timing.delay);
 
     const QByteArray fileName = QFile::encodeName(path);
-    worker_ = std::thread([shared = shared_, copy, fileName, receiver = &receiver_, this, lockstep = timing.lockstep,
-                           gate = timing.gate] {
-        const RenderProgress progress = [&shared, lockstep, gate](double done) {
+    shared_->observer = timing.observer;
+    if (timing.observer != nullptr) timing.observer->Started();
+    worker_ = std::thread([shared = shared_, copy, fileName, receiver = &receiver_, this] {
+        const RenderProgress progress = [&shared](double done) {
             shared->done.store(static_cast<int>(done * kSteps), std::memory_order_relaxed);
-            while (gate != nullptr && !gate->load() && !shared->cancel.load()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            if (lockstep) {
-                const int report = shared->reports.fetch_add(1) + 1;
-                while (shared->shown.load() < report && !shared->cancel.load()) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            }
+            const int report = shared->reports.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (shared->observer != nullptr) shared->observer->Reported(report);
             return !shared->cancel.load(std::memory_order_relaxed);
         };
         RenderStyle style;
@@ -95,8 +93,7 @@ void BackgroundRender::ShowDialog(const QString& label)
     dialog->setBar(bar);
     bar_ = bar;
     // Its button, Escape and closing it all cancel; the render stops at its next report.
-    QObject::connect(dialog, &QProgressDialog::canceled, &receiver_,
-                     [shared = shared_] { shared->cancel.store(true); });
+    QObject::connect(dialog, &QProgressDialog::canceled, &receiver_, [shared = shared_] { shared->Cancel(); });
     dialog_ = dialog;
     dialog->show();
     ShowProgress();
@@ -108,13 +105,12 @@ void BackgroundRender::ShowProgress()
     if (!dialog_) return;
     // cancel() (Escape, say) sets the flag without a signal: look at it here too.
     if (dialog_->wasCanceled()) {
-        shared_->cancel.store(true);
+        shared_->Cancel();
         return;
     }
-    // In lockstep a report counts as shown one look after it was drawn, so
-    // that whoever watches the dialog has seen it before the render goes on.
-    shared_->shown.store(drawnReports_);
-    drawnReports_ = shared_->reports.load();
+    // A report counts as shown one look after it was drawn.
+    if (shared_->observer != nullptr) shared_->observer->Shown(drawnReports_);
+    drawnReports_ = shared_->reports.load(std::memory_order_relaxed);
     if (bar_) bar_->setValue(shared_->done.load(std::memory_order_relaxed));
 }
 
@@ -147,7 +143,7 @@ void BackgroundRender::Done()
 std::optional<int> BackgroundRender::Abandon()
 {
     if (!Running()) return std::nullopt;
-    shared_->cancel.store(true);
+    shared_->Cancel();
     worker_.join();
     Dismiss();
     finished_ = {};

@@ -69,17 +69,31 @@ private:
     int drawnReports_ = 0;
 };
 
+/// Told of a render's reports, for tests that act on what the dialog shows
+/// or while a render runs: the render goes on when Reported returns, so an
+/// observer may hold it there (as a render slower than the window would be)
+/// until the dialog has shown the report, or until the test has acted. It
+/// must return once Canceled has been called.
+class ProgressObserver {
+public:
+    virtual ~ProgressObserver() = default;
+    /// On the window's thread: a render starts (before its first report).
+    virtual void Started() {}
+    /// On the render's thread: report number report (from 1) was made.
+    virtual void Reported(int report) = 0;
+    /// On the window's thread: the dialog has shown every report up to report,
+    /// one look after drawing it, so that whoever watches has seen it.
+    virtual void Shown(int /*report*/) {}
+    /// On the window's thread: the render is being canceled (by the user or a close).
+    virtual void Canceled() {}
+};
+
 /// How long a render runs before the dialog appears, and how often the dialog
-/// then shows how far it is (milliseconds); tests shorten both.
+/// then shows how far it is (milliseconds); tests shorten both, and may hand
+/// in an observer of the reports (none in the program).
 struct ProgressTiming {
     int delay = 500;
     int interval = 30;
-    /// For tests that act on what the dialog shows: the render waits at each
-    /// report until the dialog has shown it, as a render slower than the
-    /// window would.
-    bool lockstep = false;
-    /// For tests that act while a render runs: the render waits at each
-    /// report while this is false.
-    const std::atomic<bool>* gate = nullptr;
+    ProgressObserver* observer = nullptr;
 };
 void SetProgressTiming(ProgressTiming timing);

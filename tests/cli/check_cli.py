@@ -688,33 +688,13 @@ class Command(unittest.TestCase):
         self.assertEqual(alone.returncode, 0, alone.stderr.decode())
         self.assertEqual(sorted(os.listdir(self.dir.name)), ["played.wav", "received.raw"])
 
-    def test_a_progress_bar_on_a_terminal_only(self):
+    def test_no_progress_bar_in_a_pipe_or_when_quiet(self):
+        # What the bar draws on a terminal is ProgressBarTest's.
         args = [RENDER, "440", "-r", "48000", "-d", "2", "-o", self.path("bar.wav")]
-        env = dict(self.env, KALVO_RENDER_PROGRESS_AFTER_MS="0")  # no render here lasts the usual second
-        piped = subprocess.run(args, capture_output=True, env=env)
+        piped = subprocess.run(args, capture_output=True, env=self.env)
         self.assertEqual((piped.returncode, piped.stderr), (0, b""), "nothing in a pipe")
-        quiet = subprocess.run(args + ["--quiet", "--info"], capture_output=True, env=env)
+        quiet = subprocess.run(args + ["--quiet", "--info"], capture_output=True, env=self.env)
         self.assertEqual((quiet.returncode, quiet.stdout, quiet.stderr), (0, b"", b""), "--quiet prints nothing")
-
-        master, slave = pty.openpty()
-        with subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=slave,
-                              env=env) as process:
-            os.close(slave)
-            shown = b""
-            while True:  # until the program has closed its end of the terminal
-                try:
-                    chunk = os.read(master, 4096)
-                except OSError:
-                    break
-                if not chunk:
-                    break
-                shown += chunk
-            self.assertEqual(process.wait(timeout=60), 0)
-        os.close(master)
-        text = shown.decode()
-        self.assertIn("writing [", text)
-        self.assertIn("100%", text)
-        self.assertTrue(text.endswith("\n"), "the line is finished")
 
     def test_messages_speak_the_locales_language(self):
         self.assertIsNotNone(LOCPATH, "run through ctest, which builds the locales")

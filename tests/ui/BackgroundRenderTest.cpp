@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "BackgroundRender.h"
+#include "ProgressObservers.h"
 #include "PlaybackFixture.h"
 
 namespace {
@@ -18,7 +19,7 @@ protected:
         PlaybackTest::SetUp();
         // Nothing in this test acts on the dialog: it stays away. The render
         // waits at its first report until the test opens the gate.
-        SetProgressTiming({60000, 30, false, &gate});
+        SetProgressTiming({60000, 30, &gate});
     }
     void TearDown() override
     {
@@ -31,10 +32,10 @@ protected:
         Pick(form->ComboBox_fSamp, form->ComboBox_fSamp->findText("48000"));
         TypeInto(form->Edit_LDisp, "60");
     }
-    std::atomic<bool> gate{false};
+    ReportGate gate;
     void WaitForTheRender()
     {
-        gate = true;
+        gate.Open();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !form->Rendering(); }, kRenderDeadlineMs));
     }
 };

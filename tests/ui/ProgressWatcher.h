@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "BackgroundRender.h"
+#include "ProgressObservers.h"
 
 class ProgressWatcher {
 public:
@@ -18,7 +19,7 @@ public:
     /// (0 … 1000) exceeds it; none: let the render finish.
     explicit ProgressWatcher(std::optional<int> cancelAbove) : cancelAbove_(cancelAbove)
     {
-        SetProgressTiming({0, 0, true});
+        SetProgressTiming({0, 0, &lockstep_});
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start();
@@ -47,5 +48,6 @@ private:
     }
 
     std::optional<int> cancelAbove_;
+    ShownInLockstep lockstep_;
     QTimer timer_;
 };
