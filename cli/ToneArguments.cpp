@@ -9,12 +9,13 @@
 #include <variant>
 
 #include "Escaped.h"
-#include "FullWidthArguments.h"
+#include "FullWidth.h"
 #include "KalvoSettings.h"
 #include "LevelUnits.h"
 #include "Messages.h"
 #include "NoteName.h"
 #include "PnOcttoFreq.h"
+#include "ShownValues.h"
 #include "ToneMix.h"
 
 namespace {
@@ -74,34 +75,13 @@ std::optional<double> Decimal(std::string_view text)
     return value;
 }
 
-// A value as the window's field shows it in format, read back: the window
-// takes every entry at this precision when it plays or saves.
-double AsShown(double value, const char* format)
-{
-    char text[400];
-    std::snprintf(text, sizeof text, format, value);
-    return std::strtod(text, nullptr);
-}
-
-// The ratio a level in unit gives, as the amplitude field takes it; nothing
-// outside the field's range.
+// The ratio a level in unit gives, as the amplitude field takes it (the
+// field's rule, ShownValues.h); nothing outside the field's range, which the
+// window would clamp: a typed command is told, not corrected.
 std::optional<double> LevelRatio(double n, LevelUnit unit)
 {
-    switch (unit) {
-    case LevelUnit::Ratio:
-        if (n < 0.0 || n > 1.0) return std::nullopt;
-        return AsShown(n, kRatioFormat);
-    case LevelUnit::Percent:
-        if (n < 0.0 || n > 100.0) return std::nullopt;
-        return AsShown(n * 0.01 * 100.0, kPercentFormat) * 0.01;
-    case LevelUnit::Decibel: {
-        if (n > 0.0) return std::nullopt;
-        const double ratio = n <= kFloorDecibel ? 0.0 : RatioOfDecibel(n);
-        const double shown = AsShown(DecibelOfRatio(ratio), kDecibelFormat);
-        return shown <= kFloorDecibel ? 0.0 : RatioOfDecibel(std::min(shown, 0.0));
-    }
-    }
-    return std::nullopt;
+    if (!LevelInRange(n, unit)) return std::nullopt;
+    return ShownRatio(RatioOfNumber(n, unit), unit);
 }
 
 // The ratio a level's text gives, as the amplitude field takes it.
@@ -119,13 +99,6 @@ std::optional<double> Level(const std::string& text)
     const std::optional<double> n = Decimal(number);
     if (!n) return std::nullopt;
     return LevelRatio(*n, unit);
-}
-
-// Hz as a frequency row in unit shows them, read back: the window takes every
-// row at this precision when it plays or saves.
-double ShownHertz(double hertz, FrequencyUnit unit)
-{
-    return unit == FrequencyUnit::kHz ? AsShown(hertz * 0.001, kKilohertzFormat) * 1000.0 : AsShown(hertz, kHertzFormat);
 }
 
 struct Frequency {

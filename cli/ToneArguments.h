@@ -98,7 +98,7 @@ inline constexpr std::uint16_t kMaxChannels = 8;
 bool IsWaveName(std::string_view name);
 
 /// Reads the arguments after the program's name; "--" ends the options.
-/// Values are read in their ASCII forms (FullWidthArguments.h), so that ４４０
+/// Values are read in their ASCII forms (FullWidth.h), so that ４４０
 /// is 440; option names and file names are taken as they are. Throws
 /// UsageError, whose message shows the argument as it was given.
 RenderRequest ParseArguments(const std::vector<std::string>& args);

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "DecimalConversion.h"
 #include "FieldText.h"
 #include "LevelUnits.h"
+#include "ShownValues.h"
 
 namespace {
 
@@ -22,38 +24,35 @@ constexpr double kDecibelPerBarStep = 3.0;
 
 int LinearBarPosition(double ratio) { return static_cast<int>(ratio * 100.0 + 0.5); }
 
-// The text that shows a ratio (not negative) in a unit.
-QString ShownText(double ratio, int unit)
+// The unit of a unit list's item; none for an item that is no unit.
+std::optional<LevelUnit> UnitOf(int item)
 {
-    switch (unit) {
+    switch (item) {
     case TAmplitude::kUnitRatio:
-        return FormatDecimal(level_units::kRatioFormat, ratio);
+        return LevelUnit::Ratio;
     case TAmplitude::kUnitPercent:
-        return FormatDecimal(level_units::kPercentFormat, ratio * 100.0);
+        return LevelUnit::Percent;
     case TAmplitude::kUnitDecibel:
-        return FormatDecimal(level_units::kDecibelFormat, DecibelOfRatio(ratio));
+        return LevelUnit::Decibel;
     default:
-        return FormatDecimal("%.3lf", ratio);
+        return std::nullopt;
     }
+}
+
+// The text that shows a ratio (not negative) in a unit.
+QString ShownText(double ratio, int item)
+{
+    const std::optional<LevelUnit> unit = UnitOf(item);
+    if (!unit) return FormatDecimal("%.3lf", ratio);
+    return FormatDecimal(LevelFormat(*unit), NumberOfRatio(ratio, *unit));
 }
 
 }  // namespace
 
 double TAmplitude::RatioOfNumber(double number) const
 {
-    switch (UnitBox->currentIndex()) {
-    case kUnitRatio:
-        return number > 1.0 ? 1.0 : number;
-    case kUnitPercent:
-        return number > 100.0 ? 1.0 : number * 0.01;
-    case kUnitDecibel:
-        // Clamped to 0 dB at the top. The display's floor of -300 dB is
-        // what a ratio of 0 shows, so it (and anything below) reads back
-        // as 0: a silent row must stay silent when its text is read again.
-        return number <= kFloorDecibel ? 0.0 : RatioOfDecibel(std::min(number, 0.0));
-    default:
-        return number;
-    }
+    const std::optional<LevelUnit> unit = UnitOf(UnitBox->currentIndex());
+    return unit ? ::RatioOfNumber(number, *unit) : number;
 }
 
 int TAmplitude::TransStr()
@@ -67,11 +66,9 @@ int TAmplitude::TransStr()
 double TAmplitude::ShownValue() const
 {
     if (Value < 0.0) return kEmpty;
-    try {
-        return RatioOfNumber(TextToFloat(ShownText(Value, UnitBox->currentIndex())));
-    } catch (const ConversionError&) {
-        return Value;  // every shown text is a number; kept for safety's sake
-    }
+    const std::optional<LevelUnit> unit = UnitOf(UnitBox->currentIndex());
+    if (!unit) return AsShown(Value, "%.3lf");
+    return ShownRatio(Value, *unit);
 }
 
 void TAmplitude::BarChanged()

@@ -6,6 +6,7 @@
 #include "DecimalConversion.h"
 #include "FieldText.h"
 #include "LevelUnits.h"
+#include "ShownValues.h"
 
 int TFrequency::TransStr()
 {
@@ -38,10 +39,5 @@ void TFrequency::Display()
 double TFrequency::ShownValue() const
 {
     if (!(Value > 0.0)) return kEmpty;
-    const bool kilohertz = UnitBox->currentIndex() == kUnitKHz;
-    try {
-        return TextToFloat(ShownText(Value, kilohertz)) * (kilohertz ? 1000.0 : 1.0);
-    } catch (const ConversionError&) {
-        return Value;  // every shown text is a number; kept for safety's sake
-    }
+    return ShownHertz(Value, UnitBox->currentIndex() == kUnitKHz ? FrequencyUnit::kHz : FrequencyUnit::Hz);
 }

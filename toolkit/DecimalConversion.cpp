@@ -11,6 +11,7 @@
 #include <locale.h>
 
 #include "FullWidthForms.h"
+#include "ShownValues.h"
 
 namespace {
 
@@ -85,13 +86,7 @@ ConversionError::ConversionError(const QString& rejectedText)
 
 QString FormatDecimal(const char* format, double value)
 {
-    // The "C" locale for this thread only, just while printing.
-    const locale_t previous = ::uselocale(CLocale());
-    char text[400];  // "%.7lf" of the largest double is 317 characters
-    const int length = std::snprintf(text, sizeof text, format, value);
-    ::uselocale(previous);
-    if (length < 0) return {};
-    return QString::fromLatin1(text, std::min<int>(length, sizeof text - 1));
+    return QString::fromStdString(FormatInC(format, value));
 }
 
 double TextToFloat(const QString& text)

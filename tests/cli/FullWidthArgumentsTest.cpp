@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "FullWidthArguments.h"
+#include "FullWidth.h"
 #include "FullWidthCases.h"
 #include "ToneArguments.h"
 

@@ -1,8 +1,9 @@
-#include "FullWidthArguments.h"
+#include "FullWidth.h"
 
 namespace {
+bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+}  // namespace
 
-// The ASCII form of a code point, or 0 when it has none to be read as.
 char AsciiFormOf(char32_t code)
 {
     if (code >= 0xff01 && code <= 0xff5e) return static_cast<char>(code - (0xff01 - 0x21));
@@ -10,10 +11,6 @@ char AsciiFormOf(char32_t code)
     if (code == 0x2212) return '-';
     return 0;
 }
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
-
-}  // namespace
 
 std::string FoldFullWidthUtf8(std::string_view text)
 {

@@ -1,8 +1,8 @@
 // Relative levels as the user writes them: a ratio, a percentage or decibels,
 // with the window's range (0 to 1, -300 dB to 0 dB), and the display
-// precisions at which the window takes every value. The window's amplitude
-// fields and the command-line renderer share these, so that the same texts
-// give the same ratios, and the same sound, in both. Plain C++.
+// precisions at which the window takes every value (ShownValues.h). The
+// window's fields and the command-line renderer share these, so that the same
+// texts give the same ratios, and the same sound, in both. Plain C++.
 #pragma once
 
 #include <cmath>
