@@ -12,17 +12,6 @@
 
 namespace {
 
-LiveTone LiveToneOf(const ToneSnapshot& snapshot)
-{
-    LiveTone tone;
-    tone.rate = snapshot.rate;
-    tone.bits = snapshot.bits;
-    tone.duration = snapshot.duration;
-    tone.amp = snapshot.amp;
-    for (const ToneSnapshot::Row& row : snapshot.rows) tone.rows[row.row - 1] = {row.frequency, row.ratio};
-    return tone;
-}
-
 // How often live playback looks whether its sound server is still there.
 constexpr int kLostLookMilliseconds = 200;
 
@@ -33,6 +22,17 @@ void ShowLiveFailure(const AudioOutput::Failure& failure)
 }
 
 }  // namespace
+
+LiveTone LiveToneOf(const ToneSnapshot& snapshot)
+{
+    LiveTone tone;
+    tone.rate = snapshot.rate;
+    tone.bits = snapshot.bits;
+    tone.duration = snapshot.duration;
+    tone.amp = snapshot.amp;
+    for (const ToneSnapshot::Row& row : snapshot.rows) tone.rows[row.row - 1] = {row.frequency, row.ratio};
+    return tone;
+}
 
 bool TForm1::LivePlaying() const { return live_ != nullptr && live_->Playing(); }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "LiveTone.h"
 #include "SampleRanges.h"
 #include "ToneColours.h"
 
@@ -39,6 +40,8 @@ struct ToneSnapshot {
 
 /// What the window's rows and output settings hold now. Reads only.
 ToneSnapshot SnapshotOf(const TForm1& form);
+/// The tone live playback plays for a snapshot (its peak not yet searched).
+LiveTone LiveToneOf(const ToneSnapshot& snapshot);
 
 struct Waveform {
     std::uint32_t rate = 0;
