@@ -26,36 +26,6 @@ double Wrapped(double cycles)
     return cycles >= 1.0 ? 0.0 : cycles;
 }
 
-// Up to twenty signals with their recurrence tables, in fixed storage.
-struct LivePlan {
-    std::size_t count = 0;
-    std::array<double, kLiveRows> frequency{}, ratio{}, coefficient{}, offset{};
-    std::array<double, kLiveRows * 2 * kRecurrenceLanes> laneSin{}, laneCos{};
-
-    void Add(double f, double r, double phaseOffset, double rate) noexcept
-    {
-        frequency[count] = f;
-        ratio[count] = r;
-        offset[count] = phaseOffset;
-        FillRecurrenceTables(f, rate, coefficient[count], laneSin.data() + count * 2 * kRecurrenceLanes,
-                             laneCos.data() + count * 2 * kRecurrenceLanes);
-        ++count;
-    }
-    SinePlan Plan(double rate) const noexcept
-    {
-        SinePlan plan;
-        plan.sampleRate = rate;
-        plan.count = count;
-        plan.frequency = frequency.data();
-        plan.ratio = ratio.data();
-        plan.stepCoefficient = coefficient.data();
-        plan.laneSin = laneSin.data();
-        plan.laneCos = laneCos.data();
-        plan.phaseOffset = offset.data();
-        return plan;
-    }
-};
-
 // Where a row's tone stands: the frequency it sounds at and the fraction of
 // a cycle added to its phase at n (0 while it has kept the file's phase).
 struct RowPhase {
@@ -82,7 +52,7 @@ struct LiveSynth::State {
 
     // The sum now (cur: the tone's own ratios, quantized as the file) and,
     // during a ramp, the sound it ramps from (prev: levels relative to full scale).
-    LivePlan cur, prev;
+    SinePlanTables cur{kLiveRows, 0.0}, prev{kLiveRows, 0.0};
     std::array<double, kLiveRows> curRatio{}, prevLevel{};
     SampleFormat format;
     double amp = 0.0;
@@ -144,8 +114,8 @@ std::array<double, kLiveRows> LevelsNow(const State& s)
 void Retune(State& s, const LiveTone& tone, bool keepLevel)
 {
     const std::array<double, kLiveRows> from = LevelsNow(s);
-    s.prev.count = 0;
-    s.cur.count = 0;
+    s.prev.Clear(s.rate);
+    s.cur.Clear(s.rate);
     for (std::size_t k = 0; k < kLiveRows; ++k) {
         RowPhase& row = s.rows[k];
         const bool sounds = tone.Sounds(k);
@@ -162,8 +132,8 @@ void Retune(State& s, const LiveTone& tone, bool keepLevel)
         s.prevLevel[k] = from[k];
         s.curRatio[k] = sounds ? tone.rows[k].ratio : 0.0;
         row.active = from[k] > 0.0 || sounds;
-        if (from[k] > 0.0) s.prev.Add(row.frequency, from[k], row.offset, s.rate);
-        if (sounds) s.cur.Add(row.frequency, s.curRatio[k], row.offset, s.rate);
+        if (from[k] > 0.0) s.prev.Add(row.frequency, from[k], row.offset);
+        if (sounds) s.cur.Add(row.frequency, s.curRatio[k], row.offset);
     }
     if (!keepLevel) {
         double peakUsed = 0.0;
@@ -181,7 +151,7 @@ void Retune(State& s, const LiveTone& tone, bool keepLevel)
 void EndRamp(State& s)
 {
     s.ramping = false;
-    s.prev.count = 0;
+    s.prev.Clear(s.rate);
     for (std::size_t k = 0; k < kLiveRows; ++k) {
         if (s.curRatio[k] == 0.0) s.rows[k].active = false;
     }
@@ -193,8 +163,8 @@ std::int32_t NextPcm(State& s, const KernelFunctions& kernel, bool holdRamp)
     const std::uint64_t block = s.n / kKernelBlock;
     if (block != s.block) {
         const std::uint64_t first = block * kKernelBlock;
-        kernel.Sines(s.cur.Plan(s.rate), first, s.curBlock.data());
-        if (s.ramping) kernel.Sines(s.prev.Plan(s.rate), first, s.prevBlock.data());
+        kernel.Sines(s.cur.Plan(), first, s.curBlock.data());
+        if (s.ramping) kernel.Sines(s.prev.Plan(), first, s.prevBlock.data());
         s.block = block;
     }
     const std::size_t i = s.n % kKernelBlock;
@@ -259,12 +229,12 @@ void NewEpoch(State& s, std::uint32_t rate, std::uint32_t deviceRate, const Kern
         if (row.active) row.offset = Wrapped(phase[k] - CyclesAt(row.frequency, history, rate));
     }
     // The plans hold the offsets and the tables of the rate: made again.
-    s.cur.count = 0;
-    s.prev.count = 0;
+    s.cur.Clear(rate);
+    s.prev.Clear(rate);
     for (std::size_t k = 0; k < kLiveRows; ++k) {
         const RowPhase& row = s.rows[k];
-        if (s.curRatio[k] > 0.0) s.cur.Add(row.frequency, s.curRatio[k], row.offset, rate);
-        if (s.ramping && s.prevLevel[k] > 0.0) s.prev.Add(row.frequency, s.prevLevel[k], row.offset, rate);
+        if (s.curRatio[k] > 0.0) s.cur.Add(row.frequency, s.curRatio[k], row.offset);
+        if (s.ramping && s.prevLevel[k] > 0.0) s.prev.Add(row.frequency, s.prevLevel[k], row.offset);
     }
     s.n = 0;
     s.block = kNoBlock;
@@ -296,7 +266,7 @@ void LiveSynth::Apply(const LiveTone& tone) noexcept
         live::Retune(s, tone, false);
         live::EndRamp(s);
         live::NewEpoch(s, tone.rate, deviceRate_, s.kernel);
-        silent_.store(s.cur.count == 0, std::memory_order_release);
+        silent_.store(s.cur.Count() == 0, std::memory_order_release);
         return;
     }
     s.hasPending = false;
@@ -355,5 +325,5 @@ void LiveSynth::Render(std::int16_t* out, std::size_t frames) noexcept
             live::NewEpoch(s, s.rate, deviceRate_, s.kernel);
         }
     }
-    silent_.store(!s.started || (s.cur.count == 0 && !s.ramping), std::memory_order_release);
+    silent_.store(!s.started || (s.cur.Count() == 0 && !s.ramping), std::memory_order_release);
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "Fade.h"
 #include "InRounds.h"
 #include "ParallelRender.h"
 #include "ReplacingFile.h"
@@ -17,15 +18,6 @@ std::uint64_t BlockCount(const ToneMix& mix)
 {
     const std::uint64_t size = ToneMix::BlockSamples();
     return (mix.Samples() + size - 1) / size;
-}
-
-// The fade's gain at frame n of N: 0.5 (1 - cos(pi k / F)) for the k-th frame from either end, k below F.
-double FadeGain(std::uint64_t n, std::uint64_t N, std::uint64_t F)
-{
-    if (F == 0) return 1.0;
-    const std::uint64_t k = std::min(n, N - 1 - n);
-    if (k >= F) return 1.0;
-    return 0.5 * (1.0 - std::cos(3.141592653589793 * static_cast<double>(k) / static_cast<double>(F)));
 }
 
 }  // namespace
@@ -112,11 +104,7 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
         }
         const double g = style.normalize ? format.Gain(peak) : format.FullScale();
         const PcmEncoder encoder(format, g, style.amp, style.dither);
-        const std::uint64_t fadeFrames =
-            style.fadeSeconds > 0.0
-                ? std::min<std::uint64_t>(static_cast<std::uint64_t>(std::llround(style.fadeSeconds * mix.Rate())),
-                                          frames / 2)
-                : 0;
+        const std::uint64_t fadeFrames = FadeFrames(style.fadeSeconds, mix.Rate(), frames);
         const std::uint64_t blocks = BlockCount(mix);
         const double start = style.normalize ? 0.5 : 0.0;
         bool written = true, canceled = false;

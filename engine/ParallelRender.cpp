@@ -13,9 +13,9 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+#include "Fade.h"
 
-constexpr double kPi = kTwoPi / 2.0;
+namespace {
 
 // Encoded chunks in flight per thread: one being filled, one waiting to be written.
 constexpr std::size_t kSlotsPerThread = 2;
@@ -75,7 +75,7 @@ std::size_t EncodeChunk(const RenderJob& job, const RenderMemory& memory, std::u
     ForBlocksOfChunk(job, memory, chunk, block, [&](double* s, std::uint64_t first, std::size_t count) {
         if (job.fadeSamples > 0 &&
             (first < job.fadeSamples || first + count > job.samples - std::uint64_t{job.fadeSamples})) {
-            for (std::size_t i = 0; i < count; ++i) s[i] *= FadeGain(job, first + i);
+            for (std::size_t i = 0; i < count; ++i) s[i] *= FadeGain(first + i, job.samples, job.fadeSamples);
         }
         used += job.kernel.encode(s, count, format, amp, bytes, out + used);
     });
@@ -83,14 +83,6 @@ std::size_t EncodeChunk(const RenderJob& job, const RenderMemory& memory, std::u
 }
 
 }  // namespace
-
-double FadeGain(const RenderJob& job, std::uint64_t n)
-{
-    const std::uint64_t fromEnd = job.samples - 1 - n;
-    const std::uint64_t k = std::min(n, fromEnd);
-    if (k >= job.fadeSamples) return 1.0;
-    return 0.5 * (1.0 - std::cos(kPi * static_cast<double>(k) / static_cast<double>(job.fadeSamples)));
-}
 
 unsigned RenderThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 

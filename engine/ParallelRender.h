@@ -27,13 +27,9 @@ struct RenderJob {
     /// Told on the calling thread, after each chunk it finished, the fraction
     /// of the pass done; returning false ends the pass early.
     std::function<bool(double)> progress;
-    /// Samples of the raised-cosine fade at each end (pass 2 only; the peak is the unfaded sound's).
+    /// Samples of the raised-cosine fade at each end (Fade.h; pass 2 only, the peak is the unfaded sound's).
     std::uint32_t fadeSamples = 0;
 };
-
-/// The fade's gain at sample n of a job: 0.5 (1 - cos(pi k / F)) for the k-th
-/// sample from either end, k below F; 1 elsewhere.
-double FadeGain(const RenderJob& job, std::uint64_t n);
 
 /// Everything the passes work in, taken before the output file is opened so
 /// that a shortage of memory is reported before anything is written. Its size

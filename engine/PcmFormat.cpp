@@ -1,6 +1,7 @@
 // The PCM encodings, their dither and their WAVE headers (RIFF, extensible, RF64).
 #include "PcmFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <limits>
@@ -57,17 +58,6 @@ SampleFormat IntegerRange(PcmEncoding encoding, double g)
     default: range.lowest = -2147483648.0, range.highest = 2147483647.0; break;
     }
     return range;
-}
-
-// SampleFormat::Quantize with the dither added before the clipping and the
-// truncation. The range's bounds are exact doubles and the int32 conversion
-// of a truncated value within them is defined, even at 32 bits.
-std::int32_t QuantizeDithered(const SampleFormat& range, double amp, double s, double dither)
-{
-    double v = amp * (s * range.g) + range.zeroLevel + dither;
-    if (!(v >= range.lowest)) v = range.lowest;
-    if (v > range.highest) v = range.highest;
-    return static_cast<std::int32_t>(v);
 }
 
 // splitmix64's output function: a bijection of 64-bit values whose every
@@ -170,11 +160,9 @@ std::size_t PcmEncoder::Encode(const double* s, std::size_t count, std::uint64_t
     const unsigned width = format_.BytesPerSample();
     for (std::size_t i = 0; i < values; ++i) {
         // Without dither, exactly the window's quantization.
-        const std::int32_t q =
-            dither_ ? QuantizeDithered(range, amp_, s[i],
-                                       TpdfDither(first + i / format_.channels,
-                                                  static_cast<std::uint16_t>(i % format_.channels)))
-                    : range.Quantize(amp_, s[i]);
+        const double dither =
+            dither_ ? TpdfDither(first + i / format_.channels, static_cast<std::uint16_t>(i % format_.channels)) : 0.0;
+        const std::int32_t q = range.Quantize(amp_, s[i], dither);
         for (unsigned k = 0; k < width; ++k) *p++ = LittleEndianByte(q, k);
     }
     return values * width;
@@ -218,7 +206,9 @@ std::size_t PcmHeaderBytes(const PcmFormat& format, std::uint64_t frames)
     return static_cast<std::size_t>(PcmLayoutOf(format, frames).headerBytes);
 }
 
-std::size_t WritePcmHeader(const PcmFormat& format, std::uint64_t frames, std::FILE* stream)
+static_assert(kLargestHeader == kLargestPcmHeaderBytes);
+
+std::size_t PcmHeader(const PcmFormat& format, std::uint64_t frames, unsigned char* out)
 {
     if (!PcmFitsWave(format, frames)) return 0;
     const PcmLayout layout = PcmLayoutOf(format, frames);
@@ -265,7 +255,15 @@ std::size_t WritePcmHeader(const PcmFormat& format, std::uint64_t frames, std::F
     h.U32(field32(layout.dataBytes));
 
     if (h.Size() != layout.headerBytes) return 0;  // the layout and the bytes disagree: a bug, never a file
-    return WritePcmBytes(h.Data(), h.Size(), stream) ? h.Size() : 0;
+    std::copy(h.Data(), h.Data() + h.Size(), out);
+    return h.Size();
+}
+
+std::size_t WritePcmHeader(const PcmFormat& format, std::uint64_t frames, std::FILE* stream)
+{
+    unsigned char bytes[kLargestPcmHeaderBytes];
+    const std::size_t size = PcmHeader(format, frames, bytes);
+    return size > 0 && WritePcmBytes(bytes, size, stream) ? size : 0;
 }
 
 bool WritePcmBytes(const unsigned char* bytes, std::size_t n, std::FILE* stream)

@@ -30,12 +30,14 @@ struct SampleFormat {
         return format;
     }
 
-    /// Amp x (s x g) + zero level, truncated toward zero. Values beyond the
-    /// sample's bytes (possible only with Amp above 1) are clipped rather than
-    /// wrapped around, and never reach an undefined conversion.
-    std::int32_t Quantize(double amp, double s) const noexcept
+    /// Amp x (s x g) + zero level (+ a dither of at most a step either way),
+    /// truncated toward zero. Values beyond the sample's bytes (possible only
+    /// with Amp above 1) are clipped rather than wrapped around, and never
+    /// reach an undefined conversion. The one quantizer of every integer
+    /// sample written (the kernels' encoding runs its operations in its order).
+    std::int32_t Quantize(double amp, double s, double dither = 0.0) const noexcept
     {
-        double v = amp * (s * g) + zeroLevel;
+        double v = amp * (s * g) + zeroLevel + dither;
         if (!(v >= lowest)) v = lowest;
         if (v > highest) v = highest;
         return static_cast<std::int32_t>(v);

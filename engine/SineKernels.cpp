@@ -12,11 +12,13 @@
 
 SinePlanTables::SinePlanTables(std::size_t count, double sampleRate)
     : sampleRate_(sampleRate),
+      count_(count),
       frequency_(count),
       ratio_(count),
       stepCoefficient_(count),
       laneSin_(count * 2 * kRecurrenceLanes),
-      laneCos_(count * 2 * kRecurrenceLanes)
+      laneCos_(count * 2 * kRecurrenceLanes),
+      phaseOffset_(count)
 {
 }
 
@@ -40,16 +42,31 @@ void SinePlanTables::Set(std::size_t m, double frequency, double ratio)
                          laneCos_.data() + m * 2 * kRecurrenceLanes);
 }
 
-SinePlan SinePlanTables::Plan() const
+void SinePlanTables::Clear(double sampleRate) noexcept
+{
+    sampleRate_ = sampleRate;
+    count_ = 0;
+}
+
+void SinePlanTables::Add(double frequency, double ratio, double phaseOffset) noexcept
+{
+    Set(count_, frequency, ratio);
+    phaseOffset_[count_] = phaseOffset;
+    offsets_ = true;
+    ++count_;
+}
+
+SinePlan SinePlanTables::Plan() const noexcept
 {
     SinePlan plan;
     plan.sampleRate = sampleRate_;
-    plan.count = frequency_.size();
+    plan.count = count_;
     plan.frequency = frequency_.data();
     plan.ratio = ratio_.data();
     plan.stepCoefficient = stepCoefficient_.data();
     plan.laneSin = laneSin_.data();
     plan.laneCos = laneCos_.data();
+    plan.phaseOffset = offsets_ ? phaseOffset_.data() : nullptr;
     return plan;
 }
 

@@ -53,17 +53,28 @@ struct SinePlan {
 void FillRecurrenceTables(double frequency, double sampleRate, double& stepCoefficient, double* laneSin,
                           double* laneCos) noexcept;
 
-/// The storage behind a SinePlan, computed once per render. Throws std::bad_alloc.
+/// The storage behind a SinePlan: every render's, and the live sound's. All
+/// of it is allocated by the constructor, so that the live sound's thread can
+/// make its plans anew without allocating.
 class SinePlanTables {
 public:
+    /// Room for count signals, all of them in the plan. Throws std::bad_alloc.
     SinePlanTables(std::size_t count, double sampleRate);
     /// Sets signal m; every m below count before Plan() is used.
     void Set(std::size_t m, double frequency, double ratio);
-    SinePlan Plan() const;
+    /// Empties the plan, for signals at sampleRate to be added.
+    void Clear(double sampleRate) noexcept;
+    /// Adds a signal whose phase is phaseOffset cycles ahead of its phase at n
+    /// (SinePlan::phaseOffset); no more than the room made.
+    void Add(double frequency, double ratio, double phaseOffset) noexcept;
+    SinePlan Plan() const noexcept;
+    std::size_t Count() const noexcept { return count_; }
 
 private:
     double sampleRate_;
-    std::vector<double> frequency_, ratio_, stepCoefficient_, laneSin_, laneCos_;
+    std::size_t count_;
+    bool offsets_ = false;  // signals were added with their phase offsets
+    std::vector<double> frequency_, ratio_, stepCoefficient_, laneSin_, laneCos_, phaseOffset_;
 };
 
 /// The largest difference between the recurrence's value of one signal (ratio

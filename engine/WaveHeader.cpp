@@ -1,16 +1,15 @@
-// The primitive writers and the canonical 44-byte RIFF/WAVE header.
+// The primitive writers, and the window's 44-byte RIFF/WAVE header written a field at a time.
 #include <limits>
 
 #include "Diagnostics.h"
 #include "LittleEndian.h"
+#include "PcmFormat.h"
 #include "SynSine.h"
 
 namespace {
 // Everything after the RIFF size field that is not sample data:
 // 4 = "WAVE", 8 + 16 = the "fmt " chunk, 8 = the "data" chunk's id and size.
 constexpr std::uint64_t kHeaderBytesCountedInRiffSize = 36;
-constexpr std::uint32_t kFormatChunkSize = 16;
-constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kMonoChannels = 1;
 }  // namespace
 
@@ -56,38 +55,45 @@ std::uint32_t SynSine::SampleCount() const
 
 int SynSine::WriteWAVEHeader(std::FILE* stream) const
 {
-    const std::uint32_t blockSize = BytesPerSample();
-    const std::uint32_t dataSize = SampleCount() * blockSize;
-    const std::uint32_t riffSize = dataSize + static_cast<std::uint32_t>(kHeaderBytesCountedInRiffSize);
-    const std::uint32_t bytesPerSecond = blockSize * fSamp;
+    // The bytes are the one header builder's: a window's file is 8 or 16-bit
+    // mono PCM, whose header is the canonical 44 bytes. They go out a field at
+    // a time, each byte one write, so that a failure names its field.
+    const PcmFormat format{fSamp, kMonoChannels, nBit == 8 ? PcmEncoding::Unsigned8 : PcmEncoding::Signed16};
+    unsigned char bytes[kLargestPcmHeaderBytes];
+    const std::size_t size = PcmHeader(format, SampleCount(), bytes);
 
     struct Field {
-        const char* chars;  // an identifier, or nullptr for a number
-        std::uint32_t number;
         std::uint16_t size;
         const char* message;
     };
     const Field fields[] = {
-        {"RIFF", 0, 4, "SynSine::WriteWAVEHeader:グループIDの出力に失敗しました"},
-        {nullptr, riffSize, 4, "SynSine::WriteWAVEHeader:Formatチャンク以降のサイズの出力に失敗しました"},
-        {"WAVE", 0, 4, "SynSine::WriteWAVEHeader:riffタイプの出力に失敗しました"},
-        {"fmt ", 0, 4, "SynSine::WriteWAVEHeader:FormatチャンクIDの出力に失敗しました"},
-        {nullptr, kFormatChunkSize, 4, "SynSine::WriteWAVEHeader:Formatチャンクのサイズの出力に失敗しました"},
-        {nullptr, kFormatPcm, 2, "SynSine::WriteWAVEHeader:フォーマットID:PCMの出力に失敗しました"},
-        {nullptr, kMonoChannels, 2, "SynSine::WriteWAVEHeader:チャネル数の出力に失敗しました"},
-        {nullptr, fSamp, 4, "SynSine::WriteWAVEHeader:サンプリング周波数の出力に失敗しました"},
-        {nullptr, bytesPerSecond, 4, "SynSine::WriteWAVEHeader:平均データ速度の出力に失敗しました"},
-        {nullptr, blockSize, 2, "SynSine::WriteWAVEHeader:ブロックサイズの出力に失敗しました"},
-        {nullptr, nBit, 2, "SynSine::WriteWAVEHeader:量子化ビット数の出力に失敗しました"},
-        {"data", 0, 4, "SynSine::WriteWAVEHeader:DataチャンクIDの出力に失敗しました"},
-        {nullptr, dataSize, 4, "SynSine::WriteWAVEHeader:Dataチャンクのサイズの出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:グループIDの出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:Formatチャンク以降のサイズの出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:riffタイプの出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:FormatチャンクIDの出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:Formatチャンクのサイズの出力に失敗しました"},
+        {2, "SynSine::WriteWAVEHeader:フォーマットID:PCMの出力に失敗しました"},
+        {2, "SynSine::WriteWAVEHeader:チャネル数の出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:サンプリング周波数の出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:平均データ速度の出力に失敗しました"},
+        {2, "SynSine::WriteWAVEHeader:ブロックサイズの出力に失敗しました"},
+        {2, "SynSine::WriteWAVEHeader:量子化ビット数の出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:DataチャンクIDの出力に失敗しました"},
+        {4, "SynSine::WriteWAVEHeader:Dataチャンクのサイズの出力に失敗しました"},
     };
+    if (size != kWaveHeaderBytes) {  // never for a window's format: it fits by SampleCount
+        DiagnoseWrite(fields[0].message);
+        return -1;
+    }
+    std::size_t at = 0;
     int code = 0;
     for (const Field& field : fields) {
         --code;
-        const int written = field.chars != nullptr
-                                ? WriteChars(field.chars, stream)
-                                : WriteInt(static_cast<std::int32_t>(field.number), field.size, stream);
+        int written = 0;
+        for (std::uint16_t k = 0; k < field.size; ++k) {
+            if (std::fputc(bytes[at + k], stream) != EOF) ++written;
+        }
+        at += field.size;
         if (written != field.size) {
             DiagnoseWrite(field.message);
             return code;

@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "Diagnostics.h"
+#include "Fade.h"
 #include "KernelRender.h"
 #include "ParallelRender.h"
 #include "ReplacingFile.h"
 #include "SampleFormat.h"
 #include "SynSine.h"
 
-namespace {
-// Samples in each fade: the seconds at the sampling rate, rounded, at most half the sound.
-std::uint32_t FadeSamples(double seconds, std::uint32_t fs, std::uint32_t samples)
-{
-    if (!(seconds > 0.0)) return 0;
-    const double wanted = std::round(seconds * static_cast<double>(fs));
-    return static_cast<std::uint32_t>(std::min<double>(wanted, samples / 2));
-}
-}  // namespace
 
 bool SynSine::SoundingSumIsFinite() const
 {
@@ -155,7 +147,7 @@ int SynSine::RenderInto(const char* fileName, const FastRender& fast) const
     // The kernels take the sounding signals in Map order.
     for (std::uint16_t m = 0; m < soundingCount; ++m) tables.Set(m, fSig[Map[m]], rSig[Map[m]]);
     const RenderProgress* progress = fast.progress != nullptr && *fast.progress ? fast.progress : nullptr;
-    RenderJob job{tables.Plan(), kernel, N, {}, FadeSamples(fast.fadeSeconds, fSamp, N)};
+    RenderJob job{tables.Plan(), kernel, N, {}, static_cast<std::uint32_t>(FadeFrames(fast.fadeSeconds, fSamp, N))};
     // Pass 1 is the first half of the work, pass 2 the second; at a fixed
     // scale there is no pass 1 (a sum of 1 is full scale).
     std::optional<double> peak = 1.0;

@@ -70,6 +70,14 @@ struct PcmLayout {
 };
 PcmLayout PcmLayoutOf(const PcmFormat& format, std::uint64_t frames);
 
+/// The most bytes a header takes: RF64, extensible, floats.
+inline constexpr std::size_t kLargestPcmHeaderBytes = 116;
+
+/// The header for frames frames of format, as WritePcmHeader writes it, into
+/// out (room for kLargestPcmHeaderBytes); returns its length, 0 when the
+/// frames do not fit (PcmFitsWave). The one place a WAVE header is made.
+std::size_t PcmHeader(const PcmFormat& format, std::uint64_t frames, unsigned char* out);
+
 /// Writes the header for frames frames of format: 44 bytes for 8 and 16-bit
 /// mono and stereo ("fmt " of 16 bytes, as the window's files), 58 for mono
 /// and stereo floats ("fmt " of 18 bytes and a "fact" chunk with the frame
