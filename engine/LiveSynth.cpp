@@ -37,6 +37,12 @@ struct RowPhase {
 }  // namespace
 
 struct LiveSynth::State {
+    State()
+    {
+        cur.Clear(0.0);
+        prev.Clear(0.0);
+    }
+
     KernelFunctions kernel = *KernelFor(BestSineKernel());
     SincResampler resampler;
 
@@ -52,6 +58,7 @@ struct LiveSynth::State {
 
     // The sum now (cur: the tone's own ratios, quantized as the file) and,
     // during a ramp, the sound it ramps from (prev: levels relative to full scale).
+    // Room for every row, made here so that the device's thread never allocates; empty until a tone comes.
     SinePlanTables cur{kLiveRows, 0.0}, prev{kLiveRows, 0.0};
     std::array<double, kLiveRows> curRatio{}, prevLevel{};
     SampleFormat format;

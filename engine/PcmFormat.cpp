@@ -8,6 +8,7 @@
 
 #include "LittleEndian.h"
 #include "SampleFormat.h"
+#include "SineKernels.h"
 
 namespace {
 
@@ -158,6 +159,12 @@ std::size_t PcmEncoder::Encode(const double* s, std::size_t count, std::uint64_t
     }
     const SampleFormat range = IntegerRange(format_.encoding, g_);
     const unsigned width = format_.BytesPerSample();
+    if (!dither_ && width <= 2) {
+        // The window's depths undithered: the renderer's own encoding, which
+        // quantizes each value alone, whatever its channel.
+        static const KernelFunctions kernel = *KernelFor(BestSineKernel());
+        return kernel.encode(s, values, range, amp_, static_cast<std::uint16_t>(width), out);
+    }
     for (std::size_t i = 0; i < values; ++i) {
         // Without dither, exactly the window's quantization.
         const double dither =
