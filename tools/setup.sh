@@ -25,6 +25,7 @@ if [ "${1:-}" = "--tests" ]; then
     locales                                  # comma, Japanese and English locales for the tests (built in the build tree)
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
     pulseaudio pulseaudio-utils              # a private sound server whose sink is recorded (parec) while we play
+    pipewire pipewire-pulse wireplumber      # the same tests on a private PipeWire, which today's desktops play through
     dbus-daemon                              # a private session bus, as a desktop session has (dbus-run-session)
     at-spi2-core python3-pyatspi             # the accessibility bus, and a screen reader's view of the window
     desktop-file-utils appstream             # validators of the installed menu entry and metainfo

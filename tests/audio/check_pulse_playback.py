@@ -9,7 +9,8 @@ monitor is recorded with parec; the sound is three tones at unrelated
 frequencies, rendered at 48 kHz so that it reaches the sink without
 resampling. A device that was starved shows as silence inside the sound,
 which may stand only where the machine itself stood still as long (see
-MachineStalls).
+MachineStalls). Every test runs twice: on PulseAudio's own server, and on
+PipeWire's (pipewire-pulse), which today's desktops play through.
 
     check_pulse_playback.py KALVO_RENDER PLAYER_CLICK
 """
@@ -22,7 +23,7 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_pulse import RATE, BusyCores, OutputLines, PulseTestCase, samples_of  # noqa: E402
+from private_pulse import RATE, BusyCores, OutputLines, PrivatePipeWire, PulseTestCase, samples_of  # noqa: E402
 
 RENDER, PLAYER = sys.argv.pop(1), sys.argv.pop(1)
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
@@ -178,6 +179,36 @@ class PulsePlayback(PulseTestCase):
         self.assertTrue(failure.endswith(": 音声出力装置が使えなくなりました。\n詳細: サウンドサーバーとの接続が切れました\n"),
                         failure)
         print(f"the window's player told a lost server in {1000 * took:.0f} ms")
+
+
+class PipeWirePlayback(PulsePlayback):
+    """The same, through PipeWire's PulseAudio server (pipewire-pulse), which
+    Debian 13's desktops and Debian 12's GNOME play through."""
+    server = PrivatePipeWire
+
+    def test_the_sound_is_queued_seconds_ahead_at_the_server(self):
+        # pipewire-pulse lists no stream's queue (its Buffer Latency is 0), but
+        # shows the queue the stream asked for, which it keeps for it.
+        path = os.path.join(self.dir.name, "ahead.wav")
+        player = subprocess.Popen([RENDER, *TONES, "-r", str(RATE), "-d", "6", "-o", path, "--play"],
+                                  env=self.pulse.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                  text=True)
+        try:
+            found = None
+            deadline = time.monotonic() + 30
+            while found is None and time.monotonic() < deadline and player.poll() is None:
+                listing = subprocess.run(["pactl", "list", "sink-inputs"], env=self.pulse.client_env(),
+                                         capture_output=True, text=True, timeout=30).stdout
+                found = re.search(r'pulse\.attr\.tlength = "(\d+)"', listing)
+            self.assertIsNotNone(found, f"the server never showed the stream: {player.stderr.read()}")
+            seconds = int(found.group(1)) / (RATE * 2)
+            self.assertGreaterEqual(seconds, 1.9, "seconds the stream asked the server to queue")
+            self.assertLessEqual(seconds, 2.05, "seconds the stream asked the server to queue")
+        finally:
+            player.kill()
+            player.wait(30)
+            player.stderr.close()
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -257,6 +257,136 @@ class PrivatePulse:
         return Recorder(self, latency_ms)
 
 
+def _wait_for_change(folder, done, seconds):
+    """Until done() holds, waking when something is made in folder (inotify), at most seconds."""
+    import ctypes
+    import select
+    libc = ctypes.CDLL(None, use_errno=True)
+    fd = libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+    if fd < 0:
+        raise OSError(ctypes.get_errno(), "inotify_init1")
+    try:
+        IN_CREATE, IN_MOVED_TO = 0x100, 0x80
+        if libc.inotify_add_watch(fd, os.fsencode(folder), IN_CREATE | IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), f"inotify_add_watch {folder}")
+        end = time.monotonic() + max(0.0, seconds)
+        while not done():
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                return
+            os.read(fd, 4096)
+    finally:
+        os.close(fd)
+
+
+class PrivatePipeWire(PrivatePulse):
+    """A private PipeWire with its PulseAudio server (pipewire-pulse), as
+    Debian 13's desktops and Debian 12's GNOME run them, and the same null
+    sink, loaded through that server. PipeWire, its session manager
+    (WirePlumber, which links each stream to the sink), pipewire-pulse and a
+    session bus of their own run with the same private folders, each ended
+    with the test; clients reach them by PULSE_SERVER as they reach
+    PulseAudio. The sink mixes in floats: 16-bit samples pass through it
+    unchanged."""
+
+    PROGRAMS = ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse")
+
+    def start(self):
+        missing = [p for p in self.PROGRAMS + ("pactl",) if not shutil.which(p)]
+        if missing:
+            raise RuntimeError("the private PipeWire cannot start: " + ", ".join(missing) + " not installed "
+                               "(tools/setup.sh installs them)")
+        self.processes = []
+        self.logfile = open(self.log, "wb")
+        try:
+            self._start_session()
+        except BaseException:
+            log = self.server_log()
+            self.stop()
+            raise RuntimeError(f"the private PipeWire did not start; its log:\n{log}")
+        return self
+
+    def _spawn(self, command, env, **options):
+        options.setdefault("stdout", self.logfile)
+        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stderr=self.logfile,
+                                   start_new_session=True, preexec_fn=_end_with_us, **options)
+        self.processes.append(process)
+        return process
+
+    def _start_session(self):
+        env = dict(self._own_env(), PIPEWIRE_RUNTIME_DIR=self.runtime, XDG_STATE_HOME=os.path.join(self.home, "state"),
+                   DISABLE_RTKIT="1")
+        # The bus says its address once it takes connections.
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                           "--address=unix:path=" + os.path.join(self.folder, "bus")], env, stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        if not address:
+            raise RuntimeError("the session bus did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        for program in ("pipewire", "wireplumber", "pipewire-pulse"):
+            self._spawn([program], env)
+        self.process = self.processes[-1]  # the server the clients talk to
+        self._wait_for_socket(time.monotonic() + 30)
+        if not os.path.exists(self.socket):
+            raise RuntimeError("pipewire-pulse made no socket in 30 s")
+        # The sink is there for clients once the module has loaded: pactl
+        # waits for that, and the stream of every client goes to it (PULSE_SINK).
+        subprocess.run(["pactl", "load-module", "module-null-sink", f"sink_name={SINK}", f"rate={RATE}",
+                        "channels=1", "format=s16le"], env=self.client_env(), check=True, capture_output=True,
+                       timeout=30)
+        # What rtkit gives a desktop's PipeWire, as for PulseAudio above.
+        if os.geteuid() != 0:
+            for process in self.processes[1:]:
+                _real_time(process.pid, 5, every_thread=True)
+
+    def _wait_for_socket(self, deadline):
+        """Until the socket shows, a program ends or the deadline passes: told
+        by inotify on the runtime folder, not looked for again and again."""
+        _wait_for_change(self.runtime, lambda: os.path.exists(self.socket) or not self.running(),
+                         deadline - time.monotonic())
+
+    def _own_env(self):
+        return dict(super()._own_env(), PULSE_SINK=SINK)
+
+    def running(self):
+        return bool(getattr(self, "processes", None)) and all(p.poll() is None for p in self.processes)
+
+    def state(self):
+        if self.running():
+            return "the server is running"
+        ended = ", ".join(f"{os.path.basename(p.args[0])} ({p.returncode})" for p in self.processes
+                          if p.poll() is not None)
+        tail = "".join(self.server_log().splitlines(keepends=True)[-40:])
+        return f"the server has ended: {ended}; the end of its log:\n{tail}"
+
+    def stop(self):
+        for process in reversed(getattr(self, "processes", [])):
+            if process.poll() is None:
+                process.terminate()
+        for process in getattr(self, "processes", []):
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        self.processes = []
+        self.process = None
+        if getattr(self, "logfile", None) is not None:
+            self.logfile.close()
+            self.logfile = None
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def kill(self):
+        """Ends every program of the session at once (SIGKILL), as a test of a lost server does on purpose."""
+        self.killed = True
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+        for process in self.processes:
+            process.wait()
+
+
 def _again_if_the_server_crashed(test):
     """Runs a test once more, on a new server, when it failed because the
     private server itself ended under it (its own fault, not the program's: a
@@ -291,15 +421,17 @@ class PulseTestCase(unittest.TestCase):
             if name.startswith("test") and callable(member):
                 setattr(cls, name, _again_if_the_server_crashed(member))
 
+    server = PrivatePulse  # or PrivatePipeWire
+
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
-        cls.pulse = PrivatePulse().start()
+        cls.pulse = cls.server().start()
 
     @classmethod
     def new_server(cls):
         cls.pulse.stop()
-        cls.pulse = PrivatePulse().start()
+        cls.pulse = cls.server().start()
 
     def setUp(self):
         # A server that ended after an earlier test passed is replaced before this one.
