@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How long from a click on play to the first sample at a real sound server,
-at 8000, 11025 and 48000 Hz: a private PulseAudio server (tests/support/
-private_pulse.py) whose null sink's monitor is recorded as it plays.
+at 8000, 11025 and 48000 Hz, on a private PulseAudio server and on a private
+PipeWire with pipewire-pulse (tests/support/private_pulse.py), whose null
+sink's monitor is recorded as it plays.
 
 For each rate, the median and the largest of several runs of:
   kalvo-render   from starting `kalvo-render ... --play` (it renders 0.5 s first)
@@ -25,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from private_pulse import OutputLines, PrivatePulse  # noqa: E402
+from private_pulse import OutputLines, PrivatePipeWire, PrivatePulse  # noqa: E402
 
 RATES = (8000, 11025, 48000)
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
@@ -102,17 +103,20 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
     builds = [("now", args.build)] + ([("before", args.old_build)] if args.old_build else [])
-    with PrivatePulse() as pulse:
-        results = measure(pulse, builds, args.runs)
-    print(f"Click on play to the first sample at the server, ms: median / largest of {args.runs} runs")
-    header = f"{'rate':>6}  {'path':<13}" + "".join(f"  {name:>22}" for name, _ in builds)
-    print(header)
-    for rate in RATES:
-        for path in ("kalvo-render", "first click", "click again"):
-            row = f"{rate:>6}  {path:<13}"
-            for name, _ in builds:
-                row += f"  {summary(results[name][rate][path]):>22}"
-            print(row)
+    for server_name, server in (("PulseAudio", PrivatePulse), ("PipeWire (pipewire-pulse)", PrivatePipeWire)):
+        with server() as pulse:
+            results = measure(pulse, builds, args.runs)
+        print(f"{server_name}: click on play to the first sample at the server, ms: "
+              f"median / largest of {args.runs} runs")
+        header = f"{'rate':>6}  {'path':<13}" + "".join(f"  {name:>22}" for name, _ in builds)
+        print(header)
+        for rate in RATES:
+            for path in ("kalvo-render", "first click", "click again"):
+                row = f"{rate:>6}  {path:<13}"
+                for name, _ in builds:
+                    row += f"  {summary(results[name][rate][path]):>22}"
+                print(row)
+        print()
 
 
 if __name__ == "__main__":
