@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "EmptyRow.h"
 #include "Escaped.h"
 #include "FullWidth.h"
 #include "KalvoSettings.h"
@@ -259,18 +260,13 @@ std::optional<std::pair<Placement, double>> PlacementOf(std::string_view text)
     return std::pair{Placement::Pan, *pan};
 }
 
-// Stored for an empty row's frequency or ratio, with the row muted, as the
-// window does: a positive value far below any Nyquist limit keeps the set
-// valid and adds no sound.
-constexpr double kPlaceholder = 1e-301;
-
 // The twenty signals the window makes of the rows, every row a signal: muted
 // rows, and rows without a frequency or an amplitude, sound nothing.
 std::vector<Tone> RowTones(const KalvoSettings& settings)
 {
     std::vector<Tone> tones;
     for (const SignalRowSettings& row : settings.rows) {
-        Tone tone{kPlaceholder, kPlaceholder, row.mute};
+        Tone tone{kEmptyRowValue, kEmptyRowValue, row.mute};
         double hertz = -1.0;
         if (row.note) {
             hertz = NoteFrequency(*row.note, row.justIntonation, settings.referenceA4).value_or(-1.0);

@@ -5,14 +5,10 @@
 #include <QLineEdit>
 
 #include "DecimalConversion.h"
+#include "EmptyRow.h"
 #include "Kalvo_main.h"
 #include "MessageBox.h"
 
-namespace {
-// Stored for an empty row's frequency or ratio, with the row muted: a positive
-// value far below any Nyquist limit keeps the set valid and adds no sound.
-constexpr double kPlaceholder = 1e-301;
-}  // namespace
 
 int TForm1::DurationFromEdit()
 {
@@ -51,14 +47,14 @@ void TForm1::CollectSettings()
         if (FreqRow[row].GetValue() > 0.0) {
             Sine.SetFrequency(s, FreqRow[row].GetValue());
         } else {
-            Sine.SetFrequency(s, kPlaceholder);
+            Sine.SetFrequency(s, kEmptyRowValue);
             Sine.SetMute(s);
         }
         AmpRow[row].TransStr();
         if (AmpRow[row].GetValue() >= 0.0) {
             Sine.SetAmplitude(s, AmpRow[row].GetValue());
         } else {
-            Sine.SetAmplitude(s, kPlaceholder);
+            Sine.SetAmplitude(s, kEmptyRowValue);
             Sine.SetMute(s);
         }
     }
