@@ -9,12 +9,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "PlaybackFixture.h"
 #include "ProgressWatcher.h"
 
 namespace {
+
+// Until the clock has passed the millisecond it shows now: a file written
+// afterwards gets a new name (it holds the time to the millisecond) and a
+// later modification time.
+void WaitForTheNextMillisecond()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentDateTime() > now; }, 1000));
+}
 
 TEST(TempFileName, DateAndTimeDigits)
 {
@@ -36,7 +44,7 @@ TEST_F(PlaybackTest, FirstPlayWritesOpensAndPlaysThenReusesTheFile)
     EXPECT_EQ(form->TempSine.IsSame(form->Sine), 1);
     const auto written = std::filesystem::last_write_time(work.Path(files[0]));
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForTheNextMillisecond();
     Press(MediaPlayer::btPlay);  // unchanged settings: nothing is written
     EXPECT_EQ(TempFiles(), files);
     EXPECT_EQ(std::filesystem::last_write_time(work.Path(files[0])), written);
@@ -49,7 +57,7 @@ TEST_F(PlaybackTest, ChangedSettingsReplaceTheFile)
     Press(MediaPlayer::btPlay);
     const auto first = TempFiles();
     ASSERT_EQ(first.size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitForTheNextMillisecond();
     EnterRow(2, "1500", "0.5");
     Press(MediaPlayer::btPlay);
     const auto second = TempFiles();
