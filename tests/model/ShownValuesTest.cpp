@@ -54,7 +54,7 @@ TEST(ShownValues, TheAmplitudesRange)
 
 TEST(ShownValues, TheSameDigitsInALocaleWithADecimalComma)
 {
-    // LOCPATH names the build tree's de_DE.UTF-8 (tests/model/CMakeLists.txt).
+    // LOCPATH names the build tree's de_DE.UTF-8 (tests/CMakeLists.txt).
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
     ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "the comma locale is not built";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
