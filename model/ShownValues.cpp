@@ -29,10 +29,9 @@ std::string FormatInC(const char* format, double value)
     return std::string(text, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof text - 1));
 }
 
-double AsShown(double value, const char* format)
-{
-    return ::strtod_l(FormatInC(format, value).c_str(), nullptr, CLocale());
-}
+double ReadInC(const char* text) { return ::strtod_l(text, nullptr, CLocale()); }
+
+double AsShown(double value, const char* format) { return ReadInC(FormatInC(format, value).c_str()); }
 
 double ShownHertz(double hertz, FrequencyUnit unit)
 {

@@ -8,7 +8,6 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 #include "FullWidthForms.h"
 #include "ShownValues.h"
@@ -61,15 +60,6 @@ QByteArray Canonical(const QString& text, QChar systemSeparator)
     return out;
 }
 
-locale_t CLocale()
-{
-    static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    return cLocale;
-}
-
-// strtod in the "C" locale, whatever locale the application runs in.
-double ParseCanonical(const QByteArray& canonical) { return ::strtod_l(canonical.constData(), nullptr, CLocale()); }
-
 }  // namespace
 
 namespace {
@@ -96,7 +86,7 @@ double TextToFloat(const QString& text)
     // Read in its ASCII form; a rejection quotes the text as it was typed.
     const QByteArray canonical = Canonical(FoldFullWidth(text), systemSeparator);
     if (canonical.isEmpty()) throw ConversionError(text);
-    const double value = ParseCanonical(canonical);
+    const double value = ReadInC(canonical.constData());
     if (std::isinf(value)) throw ConversionError(text);  // too large for a double
     return value;
 }

@@ -11,6 +11,8 @@
 
 /// printf's text of value in format (one double), in the "C" locale.
 std::string FormatInC(const char* format, double value);
+/// strtod of text in the "C" locale.
+double ReadInC(const char* text);
 /// value as format shows it, read back.
 double AsShown(double value, const char* format);
 

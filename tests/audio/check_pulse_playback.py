@@ -14,6 +14,7 @@ PipeWire's (pipewire-pulse), which today's desktops play through.
 
     check_pulse_playback.py KALVO_RENDER PLAYER_CLICK
 """
+import contextlib
 import os
 import re
 import subprocess
@@ -100,15 +101,25 @@ class PulsePlayback(PulseTestCase):
             self.assertIn("ended\n", output.lines)
         self.check_heard(recording, sound)
 
-    def test_the_sound_is_queued_seconds_ahead_at_the_server(self):
-        # What pacat does, so that a busy machine may hold the player up for
-        # most of two seconds: the server reports the stream's queue, which
-        # swings between about one and two seconds as the server asks for more.
-        path = os.path.join(self.dir.name, "ahead.wav")
+    @contextlib.contextmanager
+    def playing_six_seconds(self, name):
+        """kalvo-render playing six seconds of the tones while the block runs; killed after it."""
+        path = os.path.join(self.dir.name, name)
         player = subprocess.Popen([RENDER, *TONES, "-r", str(RATE), "-d", "6", "-o", path, "--play"],
                                   env=self.pulse.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                   text=True)
         try:
+            yield player
+        finally:
+            player.kill()
+            player.wait(30)
+            player.stderr.close()
+
+    def test_the_sound_is_queued_seconds_ahead_at_the_server(self):
+        # What pacat does, so that a busy machine may hold the player up for
+        # most of two seconds: the server reports the stream's queue, which
+        # swings between about one and two seconds as the server asks for more.
+        with self.playing_six_seconds("ahead.wav") as player:
             # Read for two seconds, from half a second after the stream first shows a queue.
             queued = []
             first = None
@@ -127,10 +138,6 @@ class PulsePlayback(PulseTestCase):
             self.assertGreater(len(queued), 5, f"the server never showed the stream's queue: {player.stderr.read()}")
             self.assertGreaterEqual(min(queued), 0.9, f"seconds queued at the server: {queued}")
             self.assertLessEqual(max(queued), 2.05, f"seconds queued at the server: {queued}")
-        finally:
-            player.kill()
-            player.wait(30)
-            player.stderr.close()
 
     def kill_the_server_under(self, command, stdin=None):
         """Starts command (a player) and kills the server once its sound is
@@ -189,11 +196,7 @@ class PipeWirePlayback(PulsePlayback):
     def test_the_sound_is_queued_seconds_ahead_at_the_server(self):
         # pipewire-pulse lists no stream's queue (its Buffer Latency is 0), but
         # shows the queue the stream asked for, which it keeps for it.
-        path = os.path.join(self.dir.name, "ahead.wav")
-        player = subprocess.Popen([RENDER, *TONES, "-r", str(RATE), "-d", "6", "-o", path, "--play"],
-                                  env=self.pulse.client_env(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                  text=True)
-        try:
+        with self.playing_six_seconds("ahead.wav") as player:
             found = None
             deadline = time.monotonic() + 30
             while found is None and time.monotonic() < deadline and player.poll() is None:
@@ -204,10 +207,6 @@ class PipeWirePlayback(PulsePlayback):
             seconds = int(found.group(1)) / (RATE * 2)
             self.assertGreaterEqual(seconds, 1.9, "seconds the stream asked the server to queue")
             self.assertLessEqual(seconds, 2.05, "seconds the stream asked the server to queue")
-        finally:
-            player.kill()
-            player.wait(30)
-            player.stderr.close()
 
 
 if __name__ == "__main__":
