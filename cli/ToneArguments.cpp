@@ -11,6 +11,7 @@
 #include "EmptyRow.h"
 #include "Escaped.h"
 #include "FullWidth.h"
+#include "HarmonicSeries.h"
 #include "KalvoSettings.h"
 #include "LevelUnits.h"
 #include "Messages.h"
@@ -598,11 +599,9 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         // to the first that does not stay below half the rate; each takes the
         // first tone's level.
         std::vector<Tone> series{request.tones.front()};
-        for (std::uint64_t k = 2; k <= *harmonics; ++k) {
-            const double multiple = static_cast<double>(k) * first->fundamental;
-            if (!(multiple < nyquist)) break;
+        for (const Harmonic& multiple : HarmonicSeries(first->fundamental, request.rate, 1, *harmonics - 1)) {
             Tone harmonic = request.tones.front();  // its level and placement
-            harmonic.frequency = AsShown(multiple, kHertzFormat);
+            harmonic.frequency = AsShown(multiple.hertz, kHertzFormat);
             series.push_back(harmonic);
         }
         series.insert(series.end(), request.tones.begin() + 1, request.tones.end());

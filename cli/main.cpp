@@ -28,6 +28,7 @@
 #include "MixRender.h"
 #include "ProcessEnd.h"
 #include "ProgressBar.h"
+#include "RenderFailures.h"
 #include "QuietAlsa.h"
 #include "SoundInfo.h"
 #include "SynSine.h"
@@ -264,24 +265,8 @@ bool NamesStandardOutput(const std::string& name)
     return ::stat(name.c_str(), &file) == 0 && IsStandardOutputFile(file);
 }
 
-// What failed, for each negative code of SynSine::WritetoWAVEFile. The
-// Japanese catalogue gives the window's sentences, except that running out of
-// memory names no internal array.
-const char* WriteFailureText(int code)
-{
-    switch (code) {
-    case -1:
-        return _("the settings cannot be rendered");
-    case -2:
-        return _("out of memory");
-    case -3:
-        return _("the file cannot be opened");
-    case -4:
-        return _("the header was not written");
-    default:
-        return _("the samples were not written");
-    }
-}
+// What failed, for a negative code of SynSine::WritetoWAVEFile, in the user's language.
+const char* WriteFailureText(int code) { return _(RenderFailure(code).english); }
 
 // One line for a failed render: what failed, where, and the system's reason.
 std::string WriteFailureLine(int code, const std::string& name, int error)

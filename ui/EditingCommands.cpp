@@ -8,6 +8,7 @@
 
 #include "Controls.h"
 #include "DecimalConversion.h"
+#include "HarmonicSeries.h"
 #include "Kalvo_main.h"
 #include "NoteName.h"
 #include "PnOcttoFreq.h"
@@ -84,11 +85,9 @@ std::array<int, kRows> TForm1::FillMultiples(int step)
     if (!(f > 0.0)) return multiples;
     multiples[1] = 1;
     int row = 2;
-    for (int n = 1 + step; row <= kSignalRows; ++row, n += step) {
-        const double multiple = n * f;
-        if (!(multiple < Sine.GetfSamp() * 0.5)) break;
-        FreqRow[row].SetValue(multiple);
-        multiples[row] = n;
+    for (const Harmonic& harmonic : HarmonicSeries(f, Sine.GetfSamp(), step, kSignalRows - 1)) {
+        FreqRow[row].SetValue(harmonic.hertz);
+        multiples[row++] = harmonic.number;
     }
     for (; row <= kSignalRows; ++row) FreqRow[row].SetValue(TFrequency::kEmpty);
     return multiples;

@@ -70,9 +70,10 @@ def formatted(page, locale, wide=False):
 
 class Catalogue(unittest.TestCase):
     def test_every_message_has_its_japanese_and_no_other_is_kept(self):
-        # The settings files' messages are the command's too.
+        # The settings files' messages and the render's failures are the command's too.
         sources = sorted(os.path.join(SOURCE, folder, name) for folder, suffixes in [("cli", (".cpp",)),
-                                                                                   ("settings", (".cpp", ".h"))]
+                                                                                   ("settings", (".cpp", ".h")),
+                                                                                   ("model", (".cpp",))]
                          for name in os.listdir(os.path.join(SOURCE, folder)) if name.endswith(suffixes))
         with tempfile.TemporaryDirectory() as scratch:
             template = os.path.join(scratch, "kalvo-render.pot")
@@ -102,12 +103,18 @@ class Catalogue(unittest.TestCase):
         self.assertEqual(translated, said)
 
 
-    def test_the_settings_messages_are_the_windows_japanese(self):
-        # The settings library words its messages in the window's Japanese
-        # itself; under a Japanese locale kalvo-render must say the same.
-        with open(os.path.join(SOURCE, "settings", "SettingsWording.h"), encoding="utf-8") as f:
-            pairs = re.findall(r'N_\("((?:[^"\\]|\\.)*)"\),\s*"((?:[^"\\]|\\.)*)"\}', f.read())
-        self.assertGreater(len(pairs), 20)
+    def test_the_settings_and_render_messages_are_the_windows_japanese(self):
+        # The settings library and the render's failures are worded in the
+        # window's Japanese too; under a Japanese locale kalvo-render must say
+        # the same, except where the window names an internal array.
+        pairs = []
+        for path in [("settings", "SettingsWording.h"), ("model", "RenderFailures.cpp")]:
+            with open(os.path.join(SOURCE, *path), encoding="utf-8") as f:
+                found = re.findall(r'N_\("((?:[^"\\]|\\.)*)"\),\s*"((?:[^"\\]|\\.)*)"\}', f.read())
+            self.assertTrue(found, path)
+            pairs += found
+        self.assertGreater(len(pairs), 25)
+        pairs = [(english, japanese) for english, japanese in pairs if "Map" not in japanese]
         with tempfile.TemporaryDirectory() as scratch:
             compiled = os.path.join(scratch, "ja.mo")
             self.assertEqual(gettext_tool("msgfmt", "-o", compiled, CATALOGUE).returncode, 0)
