@@ -18,6 +18,7 @@
 #include "NoteName.h"
 #include "PnOcttoFreq.h"
 #include "ShownValues.h"
+#include "ToneDocument.h"
 #include "ToneMix.h"
 
 namespace {
@@ -261,34 +262,15 @@ std::optional<std::pair<Placement, double>> PlacementOf(std::string_view text)
     return std::pair{Placement::Pan, *pan};
 }
 
-// The twenty signals the window makes of the rows, every row a signal: muted
-// rows, and rows without a frequency or an amplitude, sound nothing.
+// The twenty signals the window makes of a settings file's rows, every row
+// a signal: muted rows, and rows without a frequency or an amplitude, sound
+// nothing. The document takes the file as the window does.
 std::vector<Tone> RowTones(const KalvoSettings& settings)
 {
+    ToneDocument document;
+    document.Open(settings);
     std::vector<Tone> tones;
-    for (const SignalRowSettings& row : settings.rows) {
-        Tone tone{kEmptyRowValue, kEmptyRowValue, row.mute};
-        double hertz = -1.0;
-        if (row.note) {
-            hertz = NoteFrequency(*row.note, row.justIntonation, settings.referenceA4).value_or(-1.0);
-        } else if (row.frequency) {
-            hertz = row.frequencyUnit == FrequencyUnit::kHz ? *row.frequency * 1000.0 : *row.frequency;
-        }
-        const double shown = hertz > 0.0 ? ShownHertz(hertz, row.frequencyUnit) : -1.0;
-        if (shown > 0.0) {
-            tone.frequency = shown;
-        } else {
-            tone.muted = true;
-        }
-        const std::optional<double> ratio =
-            row.amplitude ? LevelRatio(*row.amplitude, row.amplitudeUnit) : std::nullopt;
-        if (ratio) {
-            tone.ratio = *ratio;
-        } else {
-            tone.muted = true;
-        }
-        tones.push_back(tone);
-    }
+    for (const SoundRow& row : document.Sound().rows) tones.push_back(Tone{row.frequency, row.ratio, row.muted});
     return tones;
 }
 

@@ -65,10 +65,10 @@ int TAmplitude::TransStr()
 
 double TAmplitude::ShownValue() const
 {
-    if (Value < 0.0) return kEmpty;
+    if (GetValue() < 0.0) return kEmpty;
     const std::optional<LevelUnit> unit = UnitOf(UnitBox->currentIndex());
-    if (!unit) return AsShown(Value, "%.3lf");
-    return ShownRatio(Value, *unit);
+    if (!unit) return AsShown(GetValue(), "%.3lf");
+    return ShownRatio(GetValue(), *unit);
 }
 
 void TAmplitude::BarChanged()
@@ -83,6 +83,10 @@ void TAmplitude::BarChanged()
 
 void TAmplitude::SetValue(double v)
 {
+    if (set_) {
+        set_(v);
+        return;
+    }
     Value = v;
     Display();
 }
@@ -110,7 +114,7 @@ void TAmplitude::MoveBar(int position)
 
 void TAmplitude::Display()
 {
-    if (Value < 0.0) {
+    if (GetValue() < 0.0) {
         MoveBar(0);
         Edit->setText(QString());
         return;
@@ -118,13 +122,13 @@ void TAmplitude::Display()
     switch (UnitBox->currentIndex()) {
     case kUnitRatio:
     case kUnitPercent:
-        MoveBar(LinearBarPosition(Value));
+        MoveBar(LinearBarPosition(GetValue()));
         break;
     case kUnitDecibel:
-        MoveBar(static_cast<int>((DecibelOfRatio(Value) - kFloorDecibel) * (1.0 / kDecibelPerBarStep)));
+        MoveBar(static_cast<int>((DecibelOfRatio(GetValue()) - kFloorDecibel) * (1.0 / kDecibelPerBarStep)));
         break;
     default:
         break;
     }
-    Edit->setText(ShownText(Value, UnitBox->currentIndex()));
+    Edit->setText(ShownText(GetValue(), UnitBox->currentIndex()));
 }

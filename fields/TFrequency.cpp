@@ -19,6 +19,10 @@ int TFrequency::TransStr()
 
 void TFrequency::SetValue(double v)
 {
+    if (set_) {
+        set_(v);
+        return;
+    }
     Value = v;
     Display();
 }
@@ -33,11 +37,11 @@ QString ShownText(double hertz, bool kilohertz)
 
 void TFrequency::Display()
 {
-    Edit->setText(Value > 0.0 ? ShownText(Value, UnitBox->currentIndex() == kUnitKHz) : QString());
+    Edit->setText(GetValue() > 0.0 ? ShownText(GetValue(), UnitBox->currentIndex() == kUnitKHz) : QString());
 }
 
 double TFrequency::ShownValue() const
 {
-    if (!(Value > 0.0)) return kEmpty;
-    return ShownHertz(Value, UnitBox->currentIndex() == kUnitKHz ? FrequencyUnit::kHz : FrequencyUnit::Hz);
+    if (!(GetValue() > 0.0)) return kEmpty;
+    return ShownHertz(GetValue(), UnitBox->currentIndex() == kUnitKHz ? FrequencyUnit::kHz : FrequencyUnit::Hz);
 }

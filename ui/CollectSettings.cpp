@@ -1,11 +1,9 @@
 // Everything the user entered goes into Sine before a play or a save. Every
 // edit is parsed again, so what takes effect is what the window shows.
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
 #include "DecimalConversion.h"
-#include "EmptyRow.h"
 #include "Kalvo_main.h"
 #include "MessageBox.h"
 
@@ -19,7 +17,9 @@ int TForm1::DurationFromEdit()
         ShowMessage("Edit_LDispExit", QStringLiteral("継続時間が不正です\n") + error.Message());
         return -1;
     }
-    if (number > 0.0) Sine.SetDuration(ComboBox_LDisp_Unit->currentIndex() == 1 ? number * 0.001 : number);
+    if (number > 0.0) {
+        Document.SetDuration(Document.State().durationUnit == DurationUnit::Milliseconds ? number * 0.001 : number);
+    }
     DispDuration();
     return 0;
 }
@@ -27,35 +27,32 @@ int TForm1::DurationFromEdit()
 int TForm1::AmpFromEdit()
 {
     AmpRow[0].TransStr();
-    Sine.SetAmp(AmpRow[0].GetValue());
     return 0;
 }
 
 void TForm1::CollectSettings()
 {
+    // Typing not yet taken goes into the document first.
     DurationFromEdit();
     AmpFromEdit();
     for (int row = 1; row <= kSignalRows; ++row) {
+        FreqRow[row].TransStr();
+        AmpRow[row].TransStr();
+    }
+    const SoundRequest sound = Document.Sound();
+    Sine.SetfSamp(sound.rate);
+    Sine.SetnBit(sound.bits);
+    Sine.SetDuration(sound.duration);
+    Sine.SetAmp(sound.amplitude);
+    for (int row = 1; row <= kSignalRows; ++row) {
         const auto s = static_cast<std::uint16_t>(row - 1);
-        // The box first: an empty frequency or amplitude mutes the signal whatever it shows.
-        if (AmpRow[row].MuteBox->isChecked()) {
+        const SoundRow& signal = sound.rows[s];
+        Sine.SetFrequency(s, signal.frequency);
+        Sine.SetAmplitude(s, signal.ratio);
+        if (signal.muted) {
             Sine.SetMute(s);
         } else {
             Sine.ClearMute(s);
-        }
-        FreqRow[row].TransStr();
-        if (FreqRow[row].GetValue() > 0.0) {
-            Sine.SetFrequency(s, FreqRow[row].GetValue());
-        } else {
-            Sine.SetFrequency(s, kEmptyRowValue);
-            Sine.SetMute(s);
-        }
-        AmpRow[row].TransStr();
-        if (AmpRow[row].GetValue() >= 0.0) {
-            Sine.SetAmplitude(s, AmpRow[row].GetValue());
-        } else {
-            Sine.SetAmplitude(s, kEmptyRowValue);
-            Sine.SetMute(s);
         }
     }
 }

@@ -3,9 +3,8 @@
 // and how loud: the sawtooth (falling, as the sum of sin(nx)/n is) and the
 // square come out whole, while the triangle gets its magnitudes but not its
 // alternating signs, and sounds like a triangle without looking like one.
-// The series are the engine's (SeriesOf), which kalvo-render's waveforms use.
-#include <cmath>
-
+// The document fills the rows from the engine's series (SeriesOf), which
+// kalvo-render's waveforms use.
 #include "Kalvo_main.h"
 #include "ToneMix.h"
 
@@ -26,19 +25,4 @@ Waveform WaveformOf(TForm1::HarmonicPreset preset)
 
 }  // namespace
 
-void TForm1::FillHarmonicPreset(HarmonicPreset preset)
-{
-    const WaveformSeries partials = SeriesOf(WaveformOf(preset));
-    // The frequencies exactly as the harmonics command fills them; a row past
-    // the last harmonic that fits loses its frequency and keeps the rest, as
-    // there, so that it is silent whatever its amplitude shows.
-    const std::array<int, kRows> harmonic = FillMultiples(partials.step);
-    if (harmonic[1] == 0) return;
-    // Without a level of its own the fundamental would be muted when the
-    // settings are collected, and the series would be no waveform at all.
-    if (AmpRow[1].GetValue() < 0.0) AmpRow[1].SetValue(1.0);
-    const double fundamental = AmpRow[1].GetValue();
-    for (int row = 2; row <= kSignalRows; ++row) {
-        if (harmonic[row] != 0) AmpRow[row].SetValue(fundamental / std::pow(harmonic[row], partials.power));
-    }
-}
+void TForm1::FillHarmonicPreset(HarmonicPreset preset) { Document.FillWaveform(WaveformOf(preset)); }

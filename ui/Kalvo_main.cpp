@@ -27,13 +27,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-constexpr std::uint32_t kDefaultSamplingRate = 11025;
-constexpr std::uint16_t kDefaultBits = 16;
-constexpr double kDefaultDuration = 0.5;
-constexpr double kDefaultOverallAmplitude = 0.8;
-}  // namespace
-
-namespace {
 // Counts a handler running; the outermost one, once done, records what the
 // user's action changed as one undo step.
 class HandlerScope {
@@ -102,6 +95,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<Backgr
     PlaceWindow(this, MenuBar1->sizeHint().height());
 
     BindAllRows();
+    BindDocument();
     NameForScreenReaders();
     SelectDefaults();
     // In the free corner below the player; made last and never focused, so
@@ -155,17 +149,9 @@ void TForm1::BindAllRows()
 
 void TForm1::SelectDefaults()
 {
-    ComboBox_fSamp->setCurrentIndex(1);  // "11025"
-    ComboBox_nBit->setCurrentIndex(1);   // "16"
-    ComboBox_LDisp_Unit->setCurrentIndex(0);
-    ComboBox_Amp_Unit->setCurrentIndex(TAmplitude::kUnitRatio);
-    AmpRow[0].SetValue(kDefaultOverallAmplitude);
-
-    const int bits = TextToIntDef(ComboBox_nBit->currentText(), kDefaultBits);
-    const int rate = TextToIntDef(ComboBox_fSamp->currentText(), static_cast<int>(kDefaultSamplingRate));
-    Sine.AllocSynSine(static_cast<std::uint32_t>(rate), static_cast<std::uint16_t>(bits), kDefaultDuration, kSignalRows,
-                      true);
-    DispDuration();
+    // The document's defaults are the window's at start.
+    const DocumentState defaults;
+    Sine.AllocSynSine(defaults.rate, defaults.bits, defaults.duration, kSignalRows, true);
     Edit_LDisp->setAttribute(Qt::WA_InputMethodEnabled, false);
 
     ComboBox_fTone_Unit->setCurrentIndex(TFrequency::kUnitHz);
@@ -175,10 +161,7 @@ void TForm1::SelectDefaults()
     RadioGroup_Pitch->SetItemIndex(0);   // equal temperament
     CalcTonePitch(this);
 
-    ClearAllFreq();
-    SetAllFreqUnit(TFrequency::kUnitHz);
-    ClearAllAmp();
-    SetAllAmpUnit(TAmplitude::kUnitRatio);
+    Document.Restore(defaults);  // shown in every control
 }
 
 void TForm1::BindRow(int row, QPushButton* toneButton, QLineEdit* freqEdit, QComboBox* freqUnit,
@@ -215,42 +198,101 @@ void TForm1::BindRow(int row, QPushButton* toneButton, QLineEdit* freqEdit, QCom
 
 void TForm1::DispDuration()
 {
-    const double seconds = Sine.GetDuration();
-    const bool milliseconds = ComboBox_LDisp_Unit->currentIndex() == 1;
-    Edit_LDisp->setText(FormatDecimal(level_units::kDurationFormat, milliseconds ? seconds * 1000.0 : seconds));
+    const DocumentState& state = Document.State();
+    const bool milliseconds = state.durationUnit == DurationUnit::Milliseconds;
+    Edit_LDisp->setText(
+        FormatDecimal(level_units::kDurationFormat, milliseconds ? state.duration * 1000.0 : state.duration));
 }
 
-void TForm1::ClearAllFreq()
-{
-    for (int row = 1; row <= kSignalRows; ++row) {
-        if (FreqRow[row].Edit != nullptr) FreqRow[row].SetValue(TFrequency::kEmpty);
-    }
-}
+void TForm1::ClearAllFreq() { Document.ClearFrequencies(); }
 
 void TForm1::SetAllFreqUnit(int unit)
 {
     if (unit != TFrequency::kUnitHz && unit != TFrequency::kUnitKHz) return;
-    for (int row = 1; row <= kSignalRows; ++row) {
-        if (FreqRow[row].UnitBox == nullptr) continue;
-        FreqRow[row].UnitBox->setCurrentIndex(unit);
-        FreqRow[row].Display();
-    }
+    Document.SetAllFrequencyUnits(static_cast<FrequencyUnit>(unit));
 }
 
-void TForm1::ClearAllAmp()
-{
-    for (int row = 1; row <= kSignalRows; ++row) {
-        if (AmpRow[row].Edit != nullptr) AmpRow[row].SetValue(TAmplitude::kEmpty);
-    }
-}
+void TForm1::ClearAllAmp() { Document.ClearAmplitudes(); }
 
 void TForm1::SetAllAmpUnit(int unit)
 {
     if (unit < TAmplitude::kUnitRatio || unit > TAmplitude::kUnitDecibel) return;
+    Document.SetAllAmplitudeUnits(static_cast<LevelUnit>(unit));
+}
+
+void TForm1::BindDocument()
+{
+    AmpRow[0].Bind([this] { return Document.State().amplitude; }, [this](double v) { Document.SetOverallAmplitude(v); });
     for (int row = 1; row <= kSignalRows; ++row) {
-        if (AmpRow[row].UnitBox == nullptr) continue;
-        AmpRow[row].UnitBox->setCurrentIndex(unit);
-        AmpRow[row].Display();
+        const auto k = static_cast<std::size_t>(row - 1);
+        FreqRow[row].Bind([this, k] { return Document.Row(k).frequency; },
+                          [this, k](double v) { Document.SetFrequency(k, v); });
+        AmpRow[row].Bind([this, k] { return Document.Row(k).amplitude; },
+                         [this, k](double v) { Document.SetAmplitude(k, v); });
+        // A box checked by a click or by the program: the document has it either way.
+        connect(AmpRow[row].MuteBox, &QCheckBox::toggled, this, [this, k](bool on) { Document.SetMute(k, on); });
+    }
+    // A list set by the program (undo, a settings file, a test) takes effect
+    // as a pick does; a pick also makes an undo step.
+    const auto follow = [this](QComboBox* list, void (TForm1::*handler)(QObject*)) {
+        connect(list, &QComboBox::currentIndexChanged, this, [this, list, handler] {
+            if (handlersEnabled_) (this->*handler)(list);
+        });
+    };
+    follow(ComboBox_fSamp, &TForm1::ComboBox_fSampChange);
+    follow(ComboBox_nBit, &TForm1::ComboBox_nBitChange);
+    follow(ComboBox_LDisp_Unit, &TForm1::ComboBox_LDisp_UnitChange);
+    follow(ComboBox_fTone_Unit, &TForm1::FreqUnitChange);
+    for (int row = 0; row <= kSignalRows; ++row) {
+        follow(AmpRow[row].UnitBox, &TForm1::AmpUnitChange);
+        if (row > 0) follow(FreqRow[row].UnitBox, &TForm1::FreqUnitChange);
+    }
+    Document.Listen([this](DocumentPart part, std::size_t row) { ShowDocument(part, row); });
+}
+
+void TForm1::ShowDocument(DocumentPart part, std::size_t row)
+{
+    // A list set here to what the document holds raises its handler, which
+    // finds the document holding it already: the change ends there.
+    const DocumentRow& r = Document.Row(row);
+    const int shown = static_cast<int>(row) + 1;
+    switch (part) {
+    case DocumentPart::Frequency:
+        FreqRow[shown].UnitBox->setCurrentIndex(static_cast<int>(r.frequencyUnit));
+        FreqRow[shown].Display();
+        break;
+    case DocumentPart::Amplitude:
+        AmpRow[shown].UnitBox->setCurrentIndex(static_cast<int>(r.amplitudeUnit));
+        AmpRow[shown].Display();
+        break;
+    case DocumentPart::Mute:
+        AmpRow[shown].MuteBox->setChecked(r.mute);
+        break;
+    case DocumentPart::Output:
+        ShowOutputSettings();
+        break;
+    }
+}
+
+void TForm1::ShowOutputSettings()
+{
+    const DocumentState& state = Document.State();
+    ComboBox_fSamp->setCurrentIndex(ComboBox_fSamp->findText(QString::number(state.rate)));
+    ComboBox_nBit->setCurrentIndex(ComboBox_nBit->findText(QString::number(state.bits)));
+    ComboBox_LDisp_Unit->setCurrentIndex(static_cast<int>(state.durationUnit));
+    DispDuration();
+    ComboBox_Amp_Unit->setCurrentIndex(static_cast<int>(state.amplitudeUnit));
+    AmpRow[0].Display();
+    // The render's own copy follows, so that what reads it between collects
+    // (the tone view, a test) sees the output settings shown.
+    Sine.SetfSamp(state.rate);
+    Sine.SetnBit(state.bits);
+    Sine.SetDuration(state.duration);
+    Sine.SetAmp(state.amplitude);
+    if (Document.ReferencePitch() != panelReferenceA4_) {
+        GroupBox_Scale->setTitle(ScaleCaption(Document.ReferencePitch()));
+        CalcTonePitch(GroupBox_Scale);
+        if (ReferenceMenu != nullptr) ShowReferenceInMenu();
     }
 }
 

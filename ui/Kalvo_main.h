@@ -21,7 +21,7 @@
 #include "SynSine.h"
 #include "TAmplitude.h"
 #include "TFrequency.h"
-#include "WindowState.h"
+#include "ToneDocument.h"
 
 class BackgroundRender;
 class ChangeWatcher;
@@ -150,7 +150,9 @@ public:
     OpenDialog OpenDialog1;
     SaveDialog SaveDialog_Settings;
 
-    SynSine Sine;      ///< the current settings
+    /// What the user edits; the controls show it.
+    ToneDocument Document;
+    SynSine Sine;      ///< the sound to render: the document's, as last collected
     SynSine TempSine;  ///< what the temporary playback file holds
     std::array<TFrequency, kRows> FreqRow{};
     std::array<TAmplitude, kRows> AmpRow{};
@@ -171,7 +173,7 @@ public:
     /// and the panel's caption names the reference while it is not 440 Hz.
     void SetReferencePitch(int hertz);
     /// The scale panel's A4 in hertz; 440 at every start.
-    int ReferencePitch() const { return referenceA4_; }
+    int ReferencePitch() const { return Document.ReferencePitch(); }
     // Per-row handlers; the row is the sender's tag.
     void FreqValueExit(QObject* Sender);
     void FreqValueKeyPress(QObject* Sender, QChar Key);
@@ -247,16 +249,13 @@ public:
     /// window waits meanwhile).
     bool Rendering() const;
 
-    /// What the fields hold now.
-    WindowState CaptureState() const;
-    /// Puts state into the fields and shows it; records no step.
-    void RestoreState(const WindowState& state);
+    /// What the document holds now.
+    DocumentState CaptureState() const;
+    /// Puts state into the document, which the controls show; records no step.
+    void RestoreState(const DocumentState& state);
     /// Makes what changed since the last step one undoable step; nothing
     /// when nothing changed. Every handler of the user's ends with it.
     void RecordStep();
-    /// Chooses the sampling rate's and the bits' items and takes them into
-    /// the settings, as picking them does.
-    void SelectRateAndBits(int rateIndex, int bitsIndex);
     /// Runs command as a handler of the user's: one undo step for all it changes.
     void RunCommand(const std::function<void()>& command);
 
@@ -279,11 +278,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    /// Rows 2 to 20 get row 1's multiples 1 + step, 1 + 2·step, … below half
-    /// the sampling rate; the rows from the first one that does not fit are
-    /// emptied. The multiple each row got (row 1: 1), all 0 when row 1 is
-    /// empty, in which case nothing changed.
-    std::array<int, kRows> FillMultiples(int step);
+    /// The fields keep their values in the document, and every change to it
+    /// is shown in the controls.
+    void BindDocument();
+    /// Shows what changed in the document.
+    void ShowDocument(DocumentPart part, std::size_t row);
+    void ShowOutputSettings();
 
     void BuildScalePanel();
     void BuildOutputSettings();
@@ -339,20 +339,10 @@ private:
     /// While undo puts a state back, the handlers its changes raise record nothing.
     bool restoring_ = false;
     /// The state after the last step (or as the window started).
-    WindowState recorded_;
+    DocumentState recorded_;
     QDialog* helpWindow_ = nullptr;
-    /// The scale panel's note a row's frequency came from (its arrow button,
-    /// or a settings file), with what it was tuned to and what the row then
-    /// showed: while the row still shows that at that tuning, a settings file
-    /// keeps the note.
-    struct RowNote {
-        std::string spelling;
-        bool just = false;
-        int referenceA4 = 440;
-        QString shown;
-    };
-    std::array<std::optional<RowNote>, kRows> rowNotes_{};
-    int referenceA4_ = static_cast<int>(kStandardA4);
+    /// The reference the scale panel's tone was last computed at.
+    int panelReferenceA4_ = static_cast<int>(kStandardA4);
     /// Saves and previews render here, one at a time, off the window's thread.
     std::unique_ptr<BackgroundRender> render_;
     /// The preview being rendered; empty when none is.

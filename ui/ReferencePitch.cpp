@@ -16,8 +16,6 @@ QString ScaleCaption(int referenceA4)
 
 void TForm1::SetReferencePitch(int hertz)
 {
-    referenceA4_ = std::clamp(hertz, kMinReferenceA4, kMaxReferenceA4);
-    GroupBox_Scale->setTitle(ScaleCaption(referenceA4_));
-    CalcTonePitch(GroupBox_Scale);
-    if (ReferenceMenu != nullptr) ShowReferenceInMenu();
+    // The document tells the panel, which shows it (ShowOutputSettings).
+    Document.SetReferencePitch(std::clamp(hertz, kMinReferenceA4, kMaxReferenceA4));
 }

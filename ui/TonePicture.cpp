@@ -50,9 +50,9 @@ ToneSnapshot SnapshotOf(const TForm1& form)
     return tone;
 }
 
-Waveform WaveformOf(const ToneSnapshot& tone, double zoom)
+WaveSamples WaveformOf(const ToneSnapshot& tone, double zoom)
 {
-    Waveform wave;
+    WaveSamples wave;
     wave.rate = tone.rate;
     wave.bits = tone.bits;
     std::vector<ToneSnapshot::Row> playable;
@@ -94,7 +94,7 @@ Waveform WaveformOf(const ToneSnapshot& tone, double zoom)
     return wave;
 }
 
-SampleRanges::Span WaveColumn(const Waveform& wave, int columns, int column)
+SampleRanges::Span WaveColumn(const WaveSamples& wave, int columns, int column)
 {
     // Sample i stands at i·columns/(count - 1) pixels: column c holds those
     // from ceil(c·(count - 1)/columns) on, at least one as there are more
@@ -132,7 +132,7 @@ QString SpanText(double seconds)
     return Number(ms, ms >= 10.0 ? 1 : ms >= 1.0 ? 2 : 3) + " ms";
 }
 
-QString ToneDescription(const ToneSnapshot& tone, const Waveform& wave)
+QString ToneDescription(const ToneSnapshot& tone, const WaveSamples& wave)
 {
     if (tone.rows.empty()) return "鳴っている信号がありません";
     const auto lowest = std::min_element(tone.rows.begin(), tone.rows.end(),
@@ -146,7 +146,7 @@ QString ToneDescription(const ToneSnapshot& tone, const Waveform& wave)
     return text;
 }
 
-void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours,
+void PaintWaveform(QPainter& painter, const QRectF& plot, const WaveSamples& wave, bool axes, const ToneColours& colours,
                    const std::optional<QRectF>& asked)
 {
     painter.save();

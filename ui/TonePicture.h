@@ -43,7 +43,7 @@ ToneSnapshot SnapshotOf(const TForm1& form);
 /// The tone live playback plays for a snapshot (its peak not yet searched).
 LiveTone LiveToneOf(const ToneSnapshot& snapshot);
 
-struct Waveform {
+struct WaveSamples {
     std::uint32_t rate = 0;
     std::uint16_t bits = 16;
     /// The PCM values of samples 0 … count - 1, as the renderer writes them.
@@ -64,12 +64,12 @@ struct Waveform {
 /// A few periods of the lowest playable row (at most 40 ms times zoom, at
 /// most the sound), computed with the engine. Its cost grows with the sound
 /// (the peak is searched first): never on the GUI thread but in tests.
-Waveform WaveformOf(const ToneSnapshot& tone, double zoom = 1.0);
+WaveSamples WaveformOf(const ToneSnapshot& tone, double zoom = 1.0);
 
 /// The lowest and highest sample among those whose place falls in pixel
 /// column column of columns (sample i at i / (count - 1) of the width). For
 /// a waveform with more samples than columns, its ranges built.
-SampleRanges::Span WaveColumn(const Waveform& wave, int columns, int column);
+SampleRanges::Span WaveColumn(const WaveSamples& wave, int columns, int column);
 
 struct SpectrumLine {
     int row = 0;
@@ -90,7 +90,7 @@ QString SpanText(double seconds);
 
 /// What the picture shows, in words for a screen reader: the span of the
 /// waveform, the lowest tone and how many sound.
-QString ToneDescription(const ToneSnapshot& tone, const Waveform& wave);
+QString ToneDescription(const ToneSnapshot& tone, const WaveSamples& wave);
 
 /// Draws the waveform into plot, with or without axes: a line through the
 /// samples while there are at most two to a pixel column (and the samples as
@@ -98,7 +98,7 @@ QString ToneDescription(const ToneSnapshot& tone, const Waveform& wave);
 /// lowest to the highest sample of each column, so that a paint costs what
 /// the plot's width costs, whatever the number of samples; of those columns
 /// only the ones within asked, when it is given (a cursor's strip, say).
-void PaintWaveform(QPainter& painter, const QRectF& plot, const Waveform& wave, bool axes, const ToneColours& colours,
+void PaintWaveform(QPainter& painter, const QRectF& plot, const WaveSamples& wave, bool axes, const ToneColours& colours,
                    const std::optional<QRectF>& asked = std::nullopt);
 /// Draws the spectrum's lines, the line at half the rate, with or without axes.
 void PaintSpectrum(QPainter& painter, const QRectF& plot, const ToneSnapshot& tone, bool axes,

@@ -21,7 +21,7 @@ constexpr double kZoomLimit = 64.0;
 constexpr double kReadingHeight = 18.0;
 constexpr double kReadingGap = 20.0;
 
-QString SpanCorner(const Waveform& wave)
+QString SpanCorner(const WaveSamples& wave)
 {
     // "≈": normalized by the peak of the sound's start, the whole being too long to search.
     return (wave.wholePeak ? "" : "≈") + SpanText(wave.Seconds());
@@ -88,7 +88,7 @@ void ToneView::paintEvent(QPaintEvent*)
 {
     const ToneColours colours = ToneColours::From(palette());
     const ToneSnapshot& tone = shown_->tone;
-    const Waveform& wave = shown_->wave;
+    const WaveSamples& wave = shown_->wave;
     QPainter painter(this);
     painter.fillRect(rect(), colours.paper);
     painter.setPen(colours.frame);
@@ -195,7 +195,7 @@ QRectF ToneWindow::SpectrumPlot() const
 QString ToneWindow::ReadingAt(const QPointF& point) const
 {
     const ToneSnapshot& tone = shown_->tone;
-    const Waveform& wave = shown_->wave;
+    const WaveSamples& wave = shown_->wave;
     const QRectF wavePlot = WavePlot();
     const QRectF spectrumPlot = SpectrumPlot();
     if (wavePlot.contains(point) && wave.samples.size() > 1) {
@@ -240,7 +240,7 @@ void ToneWindow::paintEvent(QPaintEvent* event)
 {
     const ToneColours colours = ToneColours::From(palette());
     const ToneSnapshot& tone = shown_->tone;
-    const Waveform& wave = shown_->wave;
+    const WaveSamples& wave = shown_->wave;
     const QRegion& asked = event->region();
     QPainter painter(this);
     painter.fillRect(event->rect(), colours.paper);

@@ -32,7 +32,7 @@ public:
     /// The zoom asked for last (the picture shown may still be of the one before).
     double ZoomFactor() const { return zoom_; }
     const ToneSnapshot& Tone() const { return shown_->tone; }
-    const Waveform& Wave() const { return shown_->wave; }
+    const WaveSamples& Wave() const { return shown_->wave; }
     /// The picture shown is of the newest tone and zoom asked for.
     bool Current() const { return !worker_.Busy(); }
     /// What the cursor reads at a point of the window ("" away from the plots).
@@ -72,7 +72,7 @@ public:
     void SetMode(Mode mode);
     /// What the picture shown was computed from.
     const ToneSnapshot& Tone() const { return shown_->tone; }
-    const Waveform& Wave() const { return shown_->wave; }
+    const WaveSamples& Wave() const { return shown_->wave; }
     /// Reads the rows again and, when they changed, asks for their picture;
     /// the watcher calls it after every change of a control.
     void Follow();

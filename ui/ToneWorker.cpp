@@ -50,7 +50,7 @@ void ToneWorker::Run()
             result->wave = compute_(result->tone, result->zoom);
         } catch (const std::bad_alloc&) {
             // Nothing to draw rather than a thread that ends the program.
-            result->wave = Waveform{};
+            result->wave = WaveSamples{};
         }
         const std::uint64_t serial = job.serial;
         QMetaObject::invokeMethod(

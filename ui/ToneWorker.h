@@ -21,12 +21,12 @@
 struct ToneResult {
     ToneSnapshot tone;
     double zoom = 1.0;
-    Waveform wave;
+    WaveSamples wave;
 };
 
 class ToneWorker : public QObject {
 public:
-    using Compute = std::function<Waveform(const ToneSnapshot& tone, double zoom)>;
+    using Compute = std::function<WaveSamples(const ToneSnapshot& tone, double zoom)>;
     using Deliver = std::function<void(std::shared_ptr<const ToneResult> result)>;
 
     /// deliver runs on the GUI thread with the newest request's result;

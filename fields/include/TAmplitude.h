@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "SpokenControls.h"
 
@@ -30,13 +31,22 @@ public:
     /// Shows Value as text and bar position in the chosen unit.
     void Display();
     /// The ratio; negative means empty.
-    double GetValue() const { return Value; }
+    double GetValue() const { return get_ ? get_() : Value; }
     /// The ratio the shown text gives when it is read again, as collecting
     /// the settings reads it; negative when empty. Changes nothing.
     double ShownValue() const;
     /// What the bar's positions stand for in the chosen unit (a ratio,
     /// percent or decibels), for a screen reader to say.
     BarScale BarReading() const;
+
+    /// Keeps the value elsewhere (the window's document): read through get,
+    /// stored through set, after which its keeper has the field show it.
+    /// Unbound, the field keeps and shows its own value.
+    void Bind(std::function<double()> get, std::function<void(double)> set)
+    {
+        get_ = std::move(get);
+        set_ = std::move(set);
+    }
 
     // The row's controls, bound by the window; the field owns none of them.
     QLineEdit* Edit = nullptr;
@@ -52,5 +62,7 @@ private:
     double RatioOfNumber(double number) const;
 
     double Value = 0.0;
+    std::function<double()> get_;
+    std::function<void(double)> set_;
     std::uint8_t BarArmed = 1;  // 0 only while Display moves the bar itself
 };

@@ -2,6 +2,8 @@
 // in hertz, and shown back in the unit chosen in the row's unit list.
 #pragma once
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -21,10 +23,19 @@ public:
     /// Shows Value in the chosen unit; nothing when it is not above 0.
     void Display();
     /// The frequency in hertz; not above 0 means empty.
-    double GetValue() const { return Value; }
+    double GetValue() const { return get_ ? get_() : Value; }
     /// The frequency the shown text gives when it is read again, as collecting
     /// the settings reads it; not above 0 when empty. Changes nothing.
     double ShownValue() const;
+
+    /// Keeps the value elsewhere (the window's document): read through get,
+    /// stored through set, after which its keeper has the field show it.
+    /// Unbound, the field keeps and shows its own value.
+    void Bind(std::function<double()> get, std::function<void(double)> set)
+    {
+        get_ = std::move(get);
+        set_ = std::move(set);
+    }
 
     // The row's controls, bound by the window; the field owns none of them.
     QPushButton* ToneButton = nullptr;
@@ -35,4 +46,6 @@ public:
 
 private:
     double Value = kEmpty;
+    std::function<double()> get_;
+    std::function<void(double)> set_;
 };

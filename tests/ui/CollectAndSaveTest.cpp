@@ -84,7 +84,7 @@ TEST_F(WindowTest, CollectingWithBadTextsShowsEachBoxAndGoesOn)
     EXPECT_EQ(shown[0].first, "Edit_LDispExit");
     EXPECT_EQ(shown[1].first, "TFrequency::TransStr");
     EXPECT_EQ(form->Sine.GetDuration(), 0.5) << "the previous duration stays";
-    EXPECT_EQ(form->Sine.GetAmp(), 1.0) << "an empty overall amplitude leaves Sine's as it was";
+    EXPECT_EQ(form->Sine.GetAmp(), 0.8) << "an empty overall amplitude leaves Sine's as it was";
     EXPECT_EQ(form->Sine.GetMute(0), 1);
     EXPECT_EQ(form->Sine.GetFrequency(0), kPlaceholder);
 }

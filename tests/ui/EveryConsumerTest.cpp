@@ -65,7 +65,7 @@ TEST_F(EveryConsumer, GivesTheSavedSamples)
 
     // The tone view's samples.
     const ToneSnapshot snapshot = SnapshotOf(*form);
-    const Waveform wave = WaveformOf(snapshot);
+    const WaveSamples wave = WaveformOf(snapshot);
     ASSERT_TRUE(wave.wholePeak);
     ASSERT_FALSE(wave.samples.empty());
     ASSERT_LE(wave.samples.size(), samples.size());

@@ -48,7 +48,7 @@ TEST_F(WindowTest, StartUpState)
     EXPECT_EQ(form->Sine.GetnBit(), 16u);
     EXPECT_EQ(form->Sine.GetDuration(), 0.5);
     EXPECT_EQ(form->Sine.GetnSig(), 20u);
-    EXPECT_EQ(form->Sine.GetAmp(), 1.0) << "0.8 reaches Sine only when the settings are collected";
+    EXPECT_EQ(form->Sine.GetAmp(), 0.8) << "Sine follows the output settings shown";
     EXPECT_EQ(form->TempSine.GetnSig(), 0u);
     EXPECT_TRUE(shown.empty());
 }

@@ -167,7 +167,7 @@ TEST_F(ToneViewTest, DrawsTheRenderersSamples)
         c.rows();
         ASSERT_TRUE(Settled());
         ASSERT_EQ(View()->Tone(), SnapshotOf(*form)) << "the picture is of what the rows hold";
-        const Waveform wave = View()->Wave();
+        const WaveSamples wave = View()->Wave();
         ASSERT_GT(wave.samples.size(), 10u);
         EXPECT_FALSE(wave.silent);
         EXPECT_EQ(wave.refused, c.rowAtHalfTheRate != 0);
@@ -237,8 +237,8 @@ TEST_F(ToneViewTest, FollowsEveryKindOfEditAndChangesNothing)
     for (const auto& e : edits) EXPECT_TRUE(FollowedAfter(e.edit)) << e.what;
 
     EXPECT_TRUE(shown.empty()) << "no message box";
-    // Sine took only what the handlers give it at once (rate, bits, duration).
-    EXPECT_EQ(form->Sine.GetAmp(), before.GetAmp());
+    // Sine took only the output settings, which it follows (rate, bits, duration, amplitude).
+    EXPECT_EQ(form->Sine.GetAmp(), 0.3);
     for (std::uint16_t s = 0; s < 20; ++s) {
         EXPECT_EQ(form->Sine.GetFrequency(s), before.GetFrequency(s));
         EXPECT_EQ(form->Sine.GetAmplitude(s), before.GetAmplitude(s));
@@ -411,7 +411,7 @@ TEST(ToneWorkerTest, ARequestReplacedBeforeItStartsIsNeverComputed)
         [&](const ToneSnapshot&, double zoom) {
             computed.Add(zoom);
             gate.Pass();
-            return Waveform{};
+            return WaveSamples{};
         });
     worker.Request({}, 1.0);
     ASSERT_TRUE(computed.WaitFor(1)) << "the first request is being computed";
@@ -432,7 +432,7 @@ TEST(ToneWorkerTest, AResultOlderThanTheNewestRequestIsDropped)
         nullptr, [&](std::shared_ptr<const ToneResult> result) { delivered.push_back(result->zoom); },
         [&](const ToneSnapshot&, double zoom) {
             computed.Add(zoom);
-            return Waveform{};
+            return WaveSamples{};
         });
     worker.Request({}, 1.0);
     // Computed, perhaps already sent back, but not taken in: events are not processed here.
@@ -454,7 +454,7 @@ TEST(ToneWorkerTest, GoesCleanlyWhileComputing)
         [&](const ToneSnapshot&, double zoom) {
             computed.Add(zoom);
             gate.Pass();
-            return Waveform{};
+            return WaveSamples{};
         });
     worker->Request({}, 1.0);
     ASSERT_TRUE(computed.WaitFor(1));
@@ -553,9 +553,9 @@ private:
 
 /// A waveform of count samples that no column can summarize by a few of them:
 /// two tones and noise.
-Waveform TestWaveform(std::size_t count)
+WaveSamples TestWaveform(std::size_t count)
 {
-    Waveform wave;
+    WaveSamples wave;
     wave.rate = 48000;
     wave.bits = 16;
     std::mt19937 noise(7);
@@ -573,7 +573,7 @@ Waveform TestWaveform(std::size_t count)
 TEST(TonePictureTest, SampleRangesAgreeWithASearch)
 {
     for (std::size_t count : {1u, 2u, 3u, 7u, 64u, 65u, 100u}) {
-        const Waveform wave = TestWaveform(count);
+        const WaveSamples wave = TestWaveform(count);
         const SampleRanges& ranges = wave.ranges;
         ASSERT_EQ(ranges.Count(), count);
         for (std::size_t first = 0; first < count; ++first) {
@@ -589,7 +589,7 @@ TEST(TonePictureTest, SampleRangesAgreeWithASearch)
 
 /// What a plot of width columns shows of wave's samples, worked out by going
 /// through every sample: each column's lowest and highest sample.
-std::vector<SampleRanges::Span> ColumnsBySearch(const Waveform& wave, int width)
+std::vector<SampleRanges::Span> ColumnsBySearch(const WaveSamples& wave, int width)
 {
     std::vector<std::vector<std::int32_t>> columns(width);
     const std::size_t count = wave.samples.size();
@@ -617,7 +617,7 @@ TEST(TonePictureTest, AHugeWaveformIsDrawnOneStrokeAPixelColumn)
     const ToneColours colours = ToneColours::From(QPalette());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.samples << " samples in " << c.width << " pixels");
-        const Waveform wave = TestWaveform(c.samples);
+        const WaveSamples wave = TestWaveform(c.samples);
         CountingDevice device(c.width + 100, 600);
         const QRectF plot(60, 44, c.width, 400);
         {
@@ -649,7 +649,7 @@ TEST(TonePictureTest, AHugeWaveformIsDrawnOneStrokeAPixelColumn)
 
 TEST(TonePictureTest, APartOfAWaveformIsDrawnAsTheWholeDrawsIt)
 {
-    const Waveform wave = TestWaveform(122880);
+    const WaveSamples wave = TestWaveform(122880);
     const QRectF plot(60, 44, 3780, 1000);
     const ToneColours colours = ToneColours::From(QPalette());
     CountingDevice whole(3900, 1200);
@@ -691,7 +691,7 @@ TEST(TonePictureTest, FewSamplesAreDrawnAsTheyAre)
     const ToneColours colours = ToneColours::From(QPalette());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.samples << " samples in " << c.width << " pixels");
-        const Waveform wave = TestWaveform(c.samples);
+        const WaveSamples wave = TestWaveform(c.samples);
         CountingDevice device(c.width + 100, 600);
         const QRectF plot(60, 44, c.width, 400);
         {
