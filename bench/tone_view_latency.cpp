@@ -42,7 +42,7 @@ public:
     {
         if (watched != view_ || event->type() != QEvent::Paint) return false;
         static_cast<QObject*>(view_)->event(event);  // the paint itself, timed to its end
-        if (!shown && view_->Tone() == SnapshotOf(*form_)) {
+        if (!shown && view_->Tone() == form_->Snapshot()) {
             shown = true;
             shownAtNs = clock.nsecsElapsed();
         }

@@ -210,15 +210,17 @@ SoundRequest ToneDocument::Sound() const
     sound.rate = state_.rate;
     sound.bits = state_.bits;
     sound.duration = state_.duration;
-    sound.amplitude = state_.amplitude;
+    // What the fields show is what sounds: a value computed to more digits
+    // (a note, a harmonic) is taken as its text reads, and one too small to
+    // show is none.
+    sound.amplitude = state_.amplitude >= 0.0 ? ShownRatio(state_.amplitude, state_.amplitudeUnit) : state_.amplitude;
     for (std::size_t k = 0; k < kSettingsRows; ++k) {
         const DocumentRow& row = state_.rows[k];
         SoundRow& s = sound.rows[k];
-        const bool hasFrequency = row.frequency > 0.0;
+        const double hertz = row.frequency > 0.0 ? ShownHertz(row.frequency, row.frequencyUnit) : 0.0;
+        const bool hasFrequency = hertz > 0.0;
         const bool hasAmplitude = row.amplitude >= 0.0;
-        // What the fields show is what sounds: a value computed to more
-        // digits (a note, a harmonic) is taken as its text reads.
-        s.frequency = hasFrequency ? ShownHertz(row.frequency, row.frequencyUnit) : kEmptyRowValue;
+        s.frequency = hasFrequency ? hertz : kEmptyRowValue;
         s.ratio = hasAmplitude ? ShownRatio(row.amplitude, row.amplitudeUnit) : kEmptyRowValue;
         s.muted = row.mute || !hasFrequency || !hasAmplitude;
     }

@@ -100,7 +100,7 @@ TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<Backgr
     SelectDefaults();
     // In the free corner below the player; made last and never focused, so
     // the tab order stays as it is.
-    ToneView1 = new ToneView(this, QRect(4, 412, 233, 112));
+    ToneView1 = new ToneView(ClientArea, QRect(4, 412, 233, 112), [this] { return Snapshot(); }, Action_Live, this);
     ToneView1->setObjectName("ToneView1");
     // The start is no step (the defaults raised handlers as they were set):
     // undo goes back to it, not before it.
@@ -135,6 +135,8 @@ TForm1::~TForm1()
 }
 
 bool TForm1::Rendering() const { return render_->Running(); }
+
+ToneSnapshot TForm1::Snapshot() const { return SnapshotOf(Document.Sound(), Sine.GetAmp()); }
 
 void TForm1::BindAllRows()
 {

@@ -22,6 +22,7 @@
 #include "TAmplitude.h"
 #include "TFrequency.h"
 #include "ToneDocument.h"
+#include "TonePicture.h"
 
 class BackgroundRender;
 class ChangeWatcher;
@@ -242,6 +243,8 @@ public:
     bool LivePlaying() const;
     /// The player of the live sound, once started; for tests to watch.
     const LivePlayer* Live() const { return live_.get(); }
+    /// The tone the rows describe now, as the tone view and live playback take it.
+    ToneSnapshot Snapshot() const;
     /// The serial of the tone last handed to live playback (1 for the first).
     std::uint64_t LiveSerial() const { return liveSerial_; }
 

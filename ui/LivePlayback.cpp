@@ -50,7 +50,7 @@ void TForm1::SetLivePlayback(bool on)
         return;
     }
     if (live_ == nullptr) live_ = std::make_unique<LivePlayer>();
-    liveTone_ = std::make_unique<LiveTone>(LiveToneOf(SnapshotOf(*this)));
+    liveTone_ = std::make_unique<LiveTone>(LiveToneOf(Snapshot()));
     liveTone_->serial = ++liveSerial_;
     AudioOutput::Failure failure;
     if (!live_->Start(*liveTone_, failure)) {
@@ -76,7 +76,7 @@ void TForm1::SetLivePlayback(bool on)
 void TForm1::FollowLive()
 {
     if (!LivePlaying()) return;
-    LiveTone tone = LiveToneOf(SnapshotOf(*this));
+    LiveTone tone = LiveToneOf(Snapshot());
     if (tone.SameSound(*liveTone_)) return;
     tone.serial = ++liveSerial_;
     *liveTone_ = tone;

@@ -1,13 +1,11 @@
 #include "TonePicture.h"
 
-#include <QCheckBox>
 #include <QFontMetricsF>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
 
-#include "Kalvo_main.h"
 #include "SynSine.h"
 
 namespace {
@@ -32,20 +30,16 @@ QString HertzText(double hertz)
 
 }  // namespace
 
-ToneSnapshot SnapshotOf(const TForm1& form)
+ToneSnapshot SnapshotOf(const SoundRequest& sound, double setAmp)
 {
     ToneSnapshot tone;
-    tone.rate = form.Sine.GetfSamp();
-    tone.bits = form.Sine.GetnBit();
-    tone.duration = form.Sine.GetDuration();
-    // An empty overall amplitude leaves the set's own, as collecting does.
-    const double amp = form.AmpRow[0].ShownValue();
-    tone.amp = amp >= 0.0 ? amp : form.Sine.GetAmp();
-    for (int row = 1; row <= kSignalRows; ++row) {
-        if (form.AmpRow[row].MuteBox->isChecked()) continue;
-        const double frequency = form.FreqRow[row].ShownValue();
-        const double ratio = form.AmpRow[row].ShownValue();
-        if (frequency > 0.0 && ratio > 0.0) tone.rows.push_back({row, frequency, ratio});
+    tone.rate = sound.rate;
+    tone.bits = sound.bits;
+    tone.duration = sound.duration;
+    tone.amp = sound.amplitude >= 0.0 ? sound.amplitude : setAmp;
+    for (std::size_t k = 0; k < sound.rows.size(); ++k) {
+        const SoundRow& row = sound.rows[k];
+        if (!row.muted && row.ratio > 0.0) tone.rows.push_back({static_cast<int>(k) + 1, row.frequency, row.ratio});
     }
     return tone;
 }

@@ -15,8 +15,7 @@
 #include "LiveTone.h"
 #include "SampleRanges.h"
 #include "ToneColours.h"
-
-class TForm1;
+#include "ToneDocument.h"
 
 struct ToneSnapshot {
     struct Row {
@@ -38,8 +37,9 @@ struct ToneSnapshot {
     bool Playable(const Row& row) const { return row.frequency < Nyquist(); }
 };
 
-/// What the window's rows and output settings hold now. Reads only.
-ToneSnapshot SnapshotOf(const TForm1& form);
+/// The tone a sound request describes; an overall amplitude not given is
+/// setAmp, the one the render last took.
+ToneSnapshot SnapshotOf(const SoundRequest& sound, double setAmp);
 /// The tone live playback plays for a snapshot (its peak not yet searched).
 LiveTone LiveToneOf(const ToneSnapshot& snapshot);
 

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Kalvo_main.h"
 
 namespace {
 
@@ -29,9 +28,11 @@ QString SpanCorner(const WaveSamples& wave)
 
 }  // namespace
 
-ToneView::ToneView(TForm1* form, const QRect& geometry)
-    : QWidget(form->ClientArea),
-      form_(form),
+ToneView::ToneView(QWidget* parent, const QRect& geometry, std::function<ToneSnapshot()> tone, QAction* live,
+                   const QWidget* watched)
+    : QWidget(parent),
+      tone_(std::move(tone)),
+      live_(live),
       worker_(this,
               [this](std::shared_ptr<const ToneResult> result) {
                   shown_ = std::move(result);
@@ -47,7 +48,7 @@ ToneView::ToneView(TForm1* form, const QRect& geometry)
     SetMode(mode_);  // its name says which picture it shows
     setAccessibleDescription(ToneDescription(shown_->tone, shown_->wave));
     // Made last of the window's widgets: every control is there to be watched.
-    watcher_.Watch(form);
+    watcher_.Watch(watched);
     watcher_.Notify();  // the rows as they start
 }
 
@@ -60,7 +61,7 @@ void ToneView::SetMode(Mode mode)
 
 void ToneView::Follow()
 {
-    ToneSnapshot tone = SnapshotOf(*form_);
+    ToneSnapshot tone = tone_();
     if (followed_ == tone) return;
     followed_ = std::move(tone);
     worker_.Request(*followed_, 1.0);
@@ -70,7 +71,7 @@ void ToneView::Follow()
 void ToneView::OpenLargeView()
 {
     if (!large_) {
-        large_ = new ToneWindow(form_);
+        large_ = new ToneWindow(window());
         large_->setAttribute(Qt::WA_DeleteOnClose);
         if (followed_) large_->SetTone(*followed_);
     }
@@ -148,7 +149,7 @@ void ToneView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     QAction* large = menu.addAction("大きく表示");
     menu.addSeparator();
-    menu.addAction(form_->Action_Live);  // the window's own: checked while live playback sounds
+    menu.addAction(live_);  // the window's own: checked while live playback sounds
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == wave) SetMode(Mode::Waveform);
     if (chosen == spectrum) SetMode(Mode::Spectrum);

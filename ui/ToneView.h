@@ -12,6 +12,7 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,7 @@
 #include "TonePicture.h"
 #include "ToneWorker.h"
 
-class TForm1;
+class QAction;
 
 /// The large view: waveform above, spectrum below.
 class ToneWindow : public QWidget {
@@ -66,7 +67,11 @@ class ToneView : public QWidget {
 public:
     enum class Mode { Waveform, Spectrum };
 
-    ToneView(TForm1* form, const QRect& geometry);
+    /// Placed at geometry in parent; tone reads what the rows describe now,
+    /// after any change to a control under watched. Its menu offers live,
+    /// the window's own action.
+    ToneView(QWidget* parent, const QRect& geometry, std::function<ToneSnapshot()> tone, QAction* live,
+             const QWidget* watched);
 
     Mode CurrentMode() const { return mode_; }
     void SetMode(Mode mode);
@@ -92,7 +97,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    TForm1* form_;
+    std::function<ToneSnapshot()> tone_;
+    QAction* live_;
     std::optional<ToneSnapshot> followed_;
     std::shared_ptr<const ToneResult> shown_ = std::make_shared<ToneResult>();
     Mode mode_ = Mode::Waveform;

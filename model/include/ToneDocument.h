@@ -63,7 +63,7 @@ struct SoundRequest {
     std::uint32_t rate = 11025;
     std::uint16_t bits = 16;
     double duration = 0.5;   ///< seconds
-    double amplitude = 0.8;  ///< the overall amplitude's ratio
+    double amplitude = 0.8;  ///< the overall amplitude's ratio; negative: none given
     std::array<SoundRow, kSettingsRows> rows{};
 };
 

@@ -64,7 +64,7 @@ TEST_F(EveryConsumer, GivesTheSavedSamples)
     EXPECT_TRUE(ReadBytes(commandPath) == saved) << "kalvo-render";
 
     // The tone view's samples.
-    const ToneSnapshot snapshot = SnapshotOf(*form);
+    const ToneSnapshot snapshot = form->Snapshot();
     const WaveSamples wave = WaveformOf(snapshot);
     ASSERT_TRUE(wave.wholePeak);
     ASSERT_FALSE(wave.samples.empty());

@@ -166,7 +166,7 @@ TEST_F(ToneViewTest, DrawsTheRenderersSamples)
         Pick(form->ComboBox_nBit, form->ComboBox_nBit->findText(c.bits));
         c.rows();
         ASSERT_TRUE(Settled());
-        ASSERT_EQ(View()->Tone(), SnapshotOf(*form)) << "the picture is of what the rows hold";
+        ASSERT_EQ(View()->Tone(), form->Snapshot()) << "the picture is of what the rows hold";
         const WaveSamples wave = View()->Wave();
         ASSERT_GT(wave.samples.size(), 10u);
         EXPECT_FALSE(wave.silent);
