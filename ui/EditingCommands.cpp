@@ -1,53 +1,24 @@
 // The handlers through which the user edits: per-row handlers shared by all
-// rows (the row is the sender's tag), the bulk commands, the harmonic series,
-// the scale panel and the output settings.
+// rows (the row is the sender's tag), the bulk commands and the harmonic
+// series. The lists' handlers are the document view's.
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <cstdio>
 
 #include "Controls.h"
-#include "DecimalConversion.h"
 #include "Kalvo_main.h"
 #include "NoteName.h"
-#include "PnOcttoFreq.h"
 #include "Tags.h"
-
-std::string NoteString(int letterIndex, int accidentalIndex, int octaveIndex)
-{
-    char text[4];
-    std::snprintf(text, sizeof text, "%c%c%c", "bagfedc"[letterIndex], "snf"[accidentalIndex], '8' - octaveIndex);
-    return text;
-}
 
 namespace {
 bool IsCommitKey(QChar key) { return key == QChar(kEnterKey) || key == QChar(kTabKey); }
 }  // namespace
-
-void TForm1::CalcTonePitch(QObject*)
-{
-    const std::string note =
-        NoteString(RadioGroup_PName->ItemIndex(), RadioGroup_Key->ItemIndex(), RadioGroup_Octave->ItemIndex());
-    const auto temperament = static_cast<std::uint8_t>(RadioGroup_Pitch->ItemIndex());
-    panelReferenceA4_ = Document.ReferencePitch();
-    FreqRow[0].SetValue(PnOcttoFreq(note.c_str(), temperament, panelReferenceA4_));
-}
 
 void TForm1::FreqValueExit(QObject* Sender) { FreqRow[GetTag(Sender)].TransStr(); }
 
 void TForm1::FreqValueKeyPress(QObject* Sender, QChar Key)
 {
     if (IsCommitKey(Key)) FreqRow[GetTag(Sender)].TransStr();
-}
-
-void TForm1::FreqUnitChange(QObject* Sender)
-{
-    const int row = GetTag(Sender);
-    if (row == 0) {
-        FreqRow[0].Display();  // the scale panel's tone, which the document does not hold
-    } else {
-        Document.SetFrequencyUnit(row - 1, static_cast<FrequencyUnit>(FreqRow[row].UnitBox->currentIndex()));
-    }
 }
 
 void TForm1::FreqValueErase(QObject* Sender) { FreqRow[GetTag(Sender)].SetValue(TFrequency::kEmpty); }
@@ -70,17 +41,6 @@ void TForm1::AmpValueKeyPress(QObject* Sender, QChar Key)
 }
 
 void TForm1::AmpBarChange(QObject* Sender) { AmpRow[GetTag(Sender)].BarChanged(); }
-
-void TForm1::AmpUnitChange(QObject* Sender)
-{
-    const int row = GetTag(Sender);
-    const auto unit = static_cast<LevelUnit>(AmpRow[row].UnitBox->currentIndex());
-    if (row == 0) {
-        Document.SetOverallAmplitudeUnit(unit);
-    } else {
-        Document.SetAmplitudeUnit(row - 1, unit);
-    }
-}
 
 void TForm1::AmpValueErase(QObject* Sender) { AmpRow[GetTag(Sender)].SetValue(TAmplitude::kEmpty); }
 
@@ -106,21 +66,6 @@ void TForm1::Button_AmpUnit_NoneClick(QObject*) { SetAllAmpUnit(TAmplitude::kUni
 void TForm1::Button_AmpUnit_PercentClick(QObject*) { SetAllAmpUnit(TAmplitude::kUnitPercent); }
 
 void TForm1::Button_AmpUnit_dBClick(QObject*) { SetAllAmpUnit(TAmplitude::kUnitDecibel); }
-
-void TForm1::ComboBox_fSampChange(QObject*)
-{
-    Document.SetRate(static_cast<std::uint32_t>(TextToIntDef(ComboBox_fSamp->currentText(), 11025)));
-}
-
-void TForm1::ComboBox_nBitChange(QObject*)
-{
-    Document.SetBits(static_cast<std::uint16_t>(TextToIntDef(ComboBox_nBit->currentText(), 16)));
-}
-
-void TForm1::ComboBox_LDisp_UnitChange(QObject*)
-{
-    Document.SetDurationUnit(static_cast<DurationUnit>(ComboBox_LDisp_Unit->currentIndex()));
-}
 
 void TForm1::Edit_LDispExit(QObject*) { DurationFromEdit(); }
 

@@ -26,50 +26,6 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-// Counts a handler running; the outermost one, once done, records what the
-// user's action changed as one undo step.
-class HandlerScope {
-public:
-    HandlerScope(TForm1* window, int& depth) : window_(window), depth_(depth) { ++depth_; }
-    ~HandlerScope()
-    {
-        if (--depth_ == 0) window_->RecordStep();
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    TForm1* window_;
-    int& depth_;
-};
-}  // namespace
-
-NotifyEvent TForm1::Handler(void (TForm1::*method)(QObject*))
-{
-    return [this, method](QObject* sender) {
-        if (!handlersEnabled_) return;
-        HandlerScope scope(this, handlerDepth_);
-        (this->*method)(sender);
-    };
-}
-
-KeyPressEvent TForm1::Handler(void (TForm1::*method)(QObject*, QChar))
-{
-    return [this, method](QObject* sender, QChar key) {
-        if (!handlersEnabled_) return;
-        HandlerScope scope(this, handlerDepth_);
-        (this->*method)(sender, key);
-    };
-}
-
-void TForm1::RunCommand(const std::function<void()>& command)
-{
-    if (!handlersEnabled_) return;
-    HandlerScope scope(this, handlerDepth_);
-    command();
-}
-
 TForm1::TForm1(QWidget* owner) : QWidget(owner), render_(std::make_unique<BackgroundRender>(this))
 {
     ApplyWindowLook(this);
@@ -134,10 +90,6 @@ TForm1::~TForm1()
     DeleteTempFiles();
 }
 
-bool TForm1::Rendering() const { return render_->Running(); }
-
-ToneSnapshot TForm1::Snapshot() const { return SnapshotOf(Document.Sound(), Sine.GetAmp()); }
-
 void TForm1::BindAllRows()
 {
     BindRow(0, nullptr, Edit_fTone, ComboBox_fTone_Unit, nullptr, Label_fSound, Edit_Amp, ComboBox_Amp_Unit, nullptr,
@@ -195,106 +147,6 @@ void TForm1::BindRow(int row, QPushButton* toneButton, QLineEdit* freqEdit, QCom
     }
     for (QComboBox* list : {freqUnit, ampUnit}) {
         if (list != nullptr) list->setEditable(false);
-    }
-}
-
-void TForm1::DispDuration()
-{
-    const DocumentState& state = Document.State();
-    const bool milliseconds = state.durationUnit == DurationUnit::Milliseconds;
-    Edit_LDisp->setText(
-        FormatDecimal(level_units::kDurationFormat, milliseconds ? state.duration * 1000.0 : state.duration));
-}
-
-void TForm1::ClearAllFreq() { Document.ClearFrequencies(); }
-
-void TForm1::SetAllFreqUnit(int unit)
-{
-    if (unit != TFrequency::kUnitHz && unit != TFrequency::kUnitKHz) return;
-    Document.SetAllFrequencyUnits(static_cast<FrequencyUnit>(unit));
-}
-
-void TForm1::ClearAllAmp() { Document.ClearAmplitudes(); }
-
-void TForm1::SetAllAmpUnit(int unit)
-{
-    if (unit < TAmplitude::kUnitRatio || unit > TAmplitude::kUnitDecibel) return;
-    Document.SetAllAmplitudeUnits(static_cast<LevelUnit>(unit));
-}
-
-void TForm1::BindDocument()
-{
-    AmpRow[0].Bind([this] { return Document.State().amplitude; }, [this](double v) { Document.SetOverallAmplitude(v); });
-    for (int row = 1; row <= kSignalRows; ++row) {
-        const auto k = static_cast<std::size_t>(row - 1);
-        FreqRow[row].Bind([this, k] { return Document.Row(k).frequency; },
-                          [this, k](double v) { Document.SetFrequency(k, v); });
-        AmpRow[row].Bind([this, k] { return Document.Row(k).amplitude; },
-                         [this, k](double v) { Document.SetAmplitude(k, v); });
-        // A box checked by a click or by the program: the document has it either way.
-        connect(AmpRow[row].MuteBox, &QCheckBox::toggled, this, [this, k](bool on) { Document.SetMute(k, on); });
-    }
-    // A list set by the program (undo, a settings file, a test) takes effect
-    // as a pick does; a pick also makes an undo step.
-    const auto follow = [this](QComboBox* list, void (TForm1::*handler)(QObject*)) {
-        connect(list, &QComboBox::currentIndexChanged, this, [this, list, handler] {
-            if (handlersEnabled_) (this->*handler)(list);
-        });
-    };
-    follow(ComboBox_fSamp, &TForm1::ComboBox_fSampChange);
-    follow(ComboBox_nBit, &TForm1::ComboBox_nBitChange);
-    follow(ComboBox_LDisp_Unit, &TForm1::ComboBox_LDisp_UnitChange);
-    follow(ComboBox_fTone_Unit, &TForm1::FreqUnitChange);
-    for (int row = 0; row <= kSignalRows; ++row) {
-        follow(AmpRow[row].UnitBox, &TForm1::AmpUnitChange);
-        if (row > 0) follow(FreqRow[row].UnitBox, &TForm1::FreqUnitChange);
-    }
-    Document.Listen([this](DocumentPart part, std::size_t row) { ShowDocument(part, row); });
-}
-
-void TForm1::ShowDocument(DocumentPart part, std::size_t row)
-{
-    // A list set here to what the document holds raises its handler, which
-    // finds the document holding it already: the change ends there.
-    const DocumentRow& r = Document.Row(row);
-    const int shown = static_cast<int>(row) + 1;
-    switch (part) {
-    case DocumentPart::Frequency:
-        FreqRow[shown].UnitBox->setCurrentIndex(static_cast<int>(r.frequencyUnit));
-        FreqRow[shown].Display();
-        break;
-    case DocumentPart::Amplitude:
-        AmpRow[shown].UnitBox->setCurrentIndex(static_cast<int>(r.amplitudeUnit));
-        AmpRow[shown].Display();
-        break;
-    case DocumentPart::Mute:
-        AmpRow[shown].MuteBox->setChecked(r.mute);
-        break;
-    case DocumentPart::Output:
-        ShowOutputSettings();
-        break;
-    }
-}
-
-void TForm1::ShowOutputSettings()
-{
-    const DocumentState& state = Document.State();
-    ComboBox_fSamp->setCurrentIndex(ComboBox_fSamp->findText(QString::number(state.rate)));
-    ComboBox_nBit->setCurrentIndex(ComboBox_nBit->findText(QString::number(state.bits)));
-    ComboBox_LDisp_Unit->setCurrentIndex(static_cast<int>(state.durationUnit));
-    DispDuration();
-    ComboBox_Amp_Unit->setCurrentIndex(static_cast<int>(state.amplitudeUnit));
-    AmpRow[0].Display();
-    // The render's own copy follows, so that what reads it between collects
-    // (the tone view, a test) sees the output settings shown.
-    Sine.SetfSamp(state.rate);
-    Sine.SetnBit(state.bits);
-    Sine.SetDuration(state.duration);
-    Sine.SetAmp(state.amplitude);
-    if (Document.ReferencePitch() != panelReferenceA4_) {
-        GroupBox_Scale->setTitle(ScaleCaption(Document.ReferencePitch()));
-        CalcTonePitch(GroupBox_Scale);
-        if (ReferenceMenu != nullptr) ShowReferenceInMenu();
     }
 }
 

@@ -202,19 +202,6 @@ void TForm1::AskReferencePitch()
     ShowReferenceInMenu();
 }
 
-void TForm1::ShowReferenceInMenu()
-{
-    // The item of the pitch in use is checked; any other is "other".
-    bool listed = false;
-    for (QAction* action : ReferenceMenu->actions()) {
-        if (action->data().isValid() && action->data().toInt() == ReferencePitch()) {
-            action->setChecked(true);
-            listed = true;
-        }
-    }
-    Action_OtherPitch->setChecked(!listed);
-}
-
 void TForm1::ShowHelp()
 {
     if (helpWindow_ == nullptr) {

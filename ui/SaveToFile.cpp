@@ -32,3 +32,5 @@ void TForm1::Button_SavetoFileClick(QObject*)
         }
     });
 }
+
+bool TForm1::Rendering() const { return render_->Running(); }
