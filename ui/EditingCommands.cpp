@@ -1,7 +1,6 @@
 // The handlers through which the user edits: per-row handlers shared by all
 // rows (the row is the sender's tag), the bulk commands and the harmonic
 // series. The lists' handlers are the document view's.
-#include <QComboBox>
 #include <QLineEdit>
 
 
