@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "ChunkPasses.h"
 #include "Fade.h"
-#include "InRounds.h"
 #include "ParallelRender.h"
 #include "ReplacingFile.h"
 
@@ -20,35 +20,53 @@ std::uint64_t BlockCount(const ToneMix& mix)
     return (mix.Samples() + size - 1) / size;
 }
 
+// Everything the threads work in, taken before any starts: the mix's plans,
+// and for each thread a block of the mix (the values of every channel)
+// followed by the block's scratch.
+std::vector<std::unique_ptr<double[]>> MixBuffers(const ToneMix& mix, unsigned threads)
+{
+    mix.Prepare();
+    std::vector<std::unique_ptr<double[]>> buffers;
+    buffers.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        buffers.push_back(std::make_unique_for_overwrite<double[]>(ToneMix::BlockSamples() * (mix.Channels() + 1u)));
+    }
+    return buffers;
+}
+
+// The unscaled block at frame first into buffer.
+double* BlockInto(const ToneMix& mix, std::uint64_t first, double* buffer)
+{
+    mix.Block(first, buffer, buffer + ToneMix::BlockSamples() * mix.Channels());
+    return buffer;
+}
+
+// The peak pass, a block a chunk; the end of it is the last moment to cancel.
+int PeakOf(const ToneMix& mix, ChunkMemory& memory, std::vector<std::unique_ptr<double[]>>& buffers, double& peak,
+           const RenderProgress& progress)
+{
+    const std::size_t values = ToneMix::BlockSamples() * mix.Channels();
+    const std::optional<double> found = PeakOfChunks(
+        BlockCount(mix), memory,
+        [&](unsigned t, std::uint64_t block, double largest) {
+            const double* s = BlockInto(mix, block * ToneMix::BlockSamples(), buffers[t].get());
+            for (std::size_t i = 0; i < values; ++i) largest = std::max(largest, std::fabs(s[i]));
+            return largest;
+        },
+        progress);
+    if (!found || (progress && !progress(1.0))) return SynSine::kCanceled;
+    peak = *found;
+    return 0;
+}
+
 }  // namespace
 
 int MixPeak(const ToneMix& mix, double& peak, const RenderProgress& progress)
 {
     try {
-        const unsigned threads = RenderThreads();
-        const std::size_t values = ToneMix::BlockSamples() * mix.Channels();
-        std::vector<std::unique_ptr<double[]>> buffers;
-        for (unsigned t = 0; t < threads; ++t) buffers.push_back(std::make_unique<double[]>(values));
-        std::vector<double> peaks(threads, 0.0);
-        const std::uint64_t blocks = BlockCount(mix);
-        bool canceled = false;
-        InRounds(
-            threads, blocks,
-            [&](unsigned me, std::uint64_t block) {
-                double* s = buffers[me].get();
-                mix.Block(block * ToneMix::BlockSamples(), s);
-                double largest = peaks[me];
-                for (std::size_t i = 0; i < values; ++i) largest = std::max(largest, std::fabs(s[i]));
-                peaks[me] = largest;
-            },
-            [&](std::uint64_t first, unsigned count) {
-                const std::uint64_t done = first + count;
-                if (progress && !progress(static_cast<double>(done) / static_cast<double>(blocks))) canceled = true;
-                return !canceled;
-            });
-        if (canceled) return SynSine::kCanceled;
-        peak = *std::max_element(peaks.begin(), peaks.end());
-        return 0;
+        ChunkMemory memory(RenderThreads(), 0);
+        auto buffers = MixBuffers(mix, memory.threads);
+        return PeakOf(mix, memory, buffers, peak, progress);
     } catch (const std::bad_alloc&) {
         return -2;
     }
@@ -65,16 +83,9 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
     if (!PcmFitsWave(format, frames)) return failed(-1, 0);
     const PcmLayout layout = PcmLayoutOf(format, frames);
     try {
-        const unsigned threads = RenderThreads();
         const std::size_t blockFrames = ToneMix::BlockSamples();
-        const std::size_t values = blockFrames * mix.Channels();
-        std::vector<std::unique_ptr<double[]>> buffers;
-        std::vector<std::unique_ptr<unsigned char[]>> slots;
-        std::vector<std::size_t> filled(threads, 0);
-        for (unsigned t = 0; t < threads; ++t) {
-            buffers.push_back(std::make_unique<double[]>(values));
-            slots.push_back(std::make_unique<unsigned char[]>(blockFrames * format.BlockBytes()));
-        }
+        ChunkMemory memory(RenderThreads(), blockFrames * format.BlockBytes());
+        auto buffers = MixBuffers(mix, memory.threads);
         ReplacingFile file;
         switch (file.Open(path, layout.headerBytes + layout.dataBytes)) {
         case ReplacingFile::OpenResult::Opened:
@@ -90,10 +101,9 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
         if (style.normalize) {
             RenderProgress half;
             if (reports) half = [&](double done) { return style.progress(done / 2.0); };
-            const int found = MixPeak(mix, peak, half);
-            if (found != 0) {
+            if (const int found = PeakOf(mix, memory, buffers, peak, half); found != 0) {
                 file.Abandon();
-                return found == -2 ? failed(-2, ENOMEM) : found;
+                return found;
             }
         }
         errno = 0;
@@ -105,49 +115,40 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
         const double g = style.normalize ? format.Gain(peak) : format.FullScale();
         const PcmEncoder encoder(format, g, style.amp, style.dither);
         const std::uint64_t fadeFrames = FadeFrames(style.fadeSeconds, mix.Rate(), frames);
-        const std::uint64_t blocks = BlockCount(mix);
         const double start = style.normalize ? 0.5 : 0.0;
-        bool written = true, canceled = false;
+        ChunkProgress progress;
+        if (reports) {
+            // A file rewritten in place is finished rather than left half old, half new.
+            progress = [&](double done) { return style.progress(start + (1.0 - start) * done) || file.WritesInPlace(); };
+        }
         int writeError = 0;
-        InRounds(
-            threads, blocks,
-            [&](unsigned me, std::uint64_t block) {
-                double* s = buffers[me].get();
+        const WriteResult result = WriteChunks(
+            BlockCount(mix), std::uint64_t{blockFrames} * format.BlockBytes(), layout.dataBytes, memory,
+            [&](unsigned t, std::uint64_t block, unsigned char* out) {
                 const std::uint64_t first = block * blockFrames;
-                mix.Block(first, s);
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, frames - first));
+                double* s = BlockInto(mix, first, buffers[t].get());
+                const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, frames - first));
                 if (fadeFrames > 0) {
                     for (std::size_t i = 0; i < count; ++i) {
                         const double gain = FadeGain(first + i, frames, fadeFrames);
                         for (std::uint16_t c = 0; c < mix.Channels(); ++c) s[i * mix.Channels() + c] *= gain;
                     }
                 }
-                filled[me] = encoder.Encode(s, count, first, slots[me].get());
+                return encoder.Encode(s, count, first, out);
             },
-            [&](std::uint64_t first, unsigned count) {
-                const std::uint64_t done = first + count;
-                for (unsigned t = 0; t < count && written; ++t) {
-                    errno = 0;
-                    if (!WritePcmBytes(slots[t].get(), filled[t], file.Stream())) {
-                        written = false;
-                        writeError = errno != 0 ? errno : EIO;
-                    }
-                }
-                // A file rewritten in place is finished rather than left half old, half new.
-                if (written && reports && !style.progress(start + (1.0 - start) * static_cast<double>(done) / blocks) &&
-                    !file.WritesInPlace()) {
-                    canceled = true;
-                }
-                return written && !canceled;
-            });
-        if (canceled) {
+            progress, file.Stream(), writeError);
+        switch (result) {
+        case WriteResult::Written:
+            break;
+        case WriteResult::Canceled:
             file.Abandon();
             return SynSine::kCanceled;
-        }
-        if (!written) {
+        case WriteResult::Failed:
             file.Abandon();
             return failed(-5, writeError);
         }
+        // Everything is written: the last report can no longer cancel anything.
+        if (reports) style.progress(1.0);
         if (!file.Commit()) return failed(-5, file.Error());
         return 0;
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,6 @@
-// The two passes of a render over all cores: the peak of |s(n)|, then the
-// quantized samples, encoded into buffers and written in order, in chunks.
-// Memory stays the same whatever the duration.
+// The two passes of the sines' render over all cores (ChunkPasses): the peak
+// of |s(n)|, then the quantized samples, encoded and written in order, in
+// chunks of kernel blocks. Memory stays the same whatever the duration.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChunkPasses.h"
 #include "SampleFormat.h"
 #include "SineKernels.h"
 
@@ -37,20 +38,15 @@ struct RenderJob {
 struct RenderMemory {
     /// Throws std::bad_alloc.
     RenderMemory(unsigned threads, std::uint16_t bytesPerSample, std::size_t chunkBlocks = kChunkBlocks);
-    std::uint64_t chunkSamples;                       ///< samples per unit of work
-    // Neither buffer is ever read before it is written, so neither is cleared:
-    // its pages are first touched by the thread that fills them.
-    std::vector<std::unique_ptr<double[]>> blocks;        ///< one kernel block per thread
-    std::vector<std::unique_ptr<unsigned char[]>> slots;  ///< encoded chunks in flight
-    std::vector<double> peaks;                      ///< each thread's largest |s(n)|
-    std::vector<std::size_t> filled;                ///< bytes waiting in each slot
-    std::vector<std::thread> helpers;               ///< capacity for every helper thread
+    std::uint64_t chunkSamples;  ///< samples per unit of work
+    // Never read before it is written, so never cleared: its pages are first
+    // touched by the thread that fills it.
+    std::vector<std::unique_ptr<double[]>> blocks;  ///< one kernel block per thread
+    ChunkMemory passes;
 };
 
 /// The largest |s(n)| for n below N; nothing when the progress canceled it.
 std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory);
-
-enum class WriteResult { Written, Failed, Canceled };
 
 /// Writes the N samples, each B = bytes little-endian bytes of
 /// format.Quantize(amp, s(n)). After a failed write, or once the progress
@@ -59,5 +55,5 @@ enum class WriteResult { Written, Failed, Canceled };
 WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
                          std::uint16_t bytes, std::FILE* stream, int* systemError = nullptr);
 
-/// The threads a render uses: one per core.
+/// The threads a render runs on: one per core.
 unsigned RenderThreads();

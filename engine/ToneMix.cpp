@@ -144,6 +144,12 @@ std::size_t ToneMix::BlockSamples() { return kKernelBlock; }
 
 void ToneMix::Block(std::uint64_t first, double* out) const
 {
+    std::vector<double> scratch(kKernelBlock);
+    Block(first, out, scratch.data());
+}
+
+void ToneMix::Prepare() const
+{
     Plans& plans = *plans_;
     std::call_once(plans.once, [&] {
         plans.kernel = *KernelFor(BestSineKernel());
@@ -161,18 +167,22 @@ void ToneMix::Block(std::uint64_t first, double* out) const
         for (const MixSweep& sweep : sweeps_) plans.sweeps.emplace_back(sweep, rate_, samples_, channels_);
         plans.made = true;
     });
+}
 
+void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
+{
+    Prepare();
+    const Plans& plans = *plans_;
     const std::size_t C = channels_;
     const std::size_t valid = first >= samples_ ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(kKernelBlock, samples_ - first));
     std::fill(out, out + kKernelBlock * C, 0.0);
     if (valid == 0) return;
 
     // The kernel writes one channel's block contiguously; it is spread into the interleaved frames.
-    std::vector<double> channel(kKernelBlock);
     for (std::size_t c = 0; c < C; ++c) {
         if (plans.plans[c].count == 0) continue;
-        plans.kernel.Sines(plans.plans[c], first, channel.data());
-        for (std::size_t i = 0; i < valid; ++i) out[i * C + c] = channel[i];
+        plans.kernel.Sines(plans.plans[c], first, scratch);
+        for (std::size_t i = 0; i < valid; ++i) out[i * C + c] = scratch[i];
     }
     for (const SweepPhase& sweep : plans.sweeps) {
         for (std::size_t i = 0; i < valid; ++i) {

@@ -114,8 +114,15 @@ public:
     /// sample depends on n alone, whichever blocks went before.
     /// The sines come from the renderer's recurrence kernel (one plan per
     /// channel, without the sines whose gain there is 0), the sweeps from
-    /// their exact phase.
+    /// their exact phase. scratch holds BlockSamples() values of the
+    /// caller's; the plans are made on the first call of any thread unless
+    /// Prepare made them. Allocates nothing else.
+    void Block(std::uint64_t first, double* out, double* scratch) const;
+    /// The same with scratch of its own (allocated for this call).
     void Block(std::uint64_t first, double* out) const;
+    /// Makes the plans now, on the calling thread, so that the threads that
+    /// call Block afterwards allocate nothing. Throws std::bad_alloc.
+    void Prepare() const;
 
 private:
     struct Plans;

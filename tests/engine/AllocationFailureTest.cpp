@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "InRounds.h"
 #include "LiveSynth.h"
 #include "MixRender.h"
 #include "LiveTone.h"
@@ -163,46 +162,6 @@ TEST(AllocationFailure, EveryAllocationOfARenderFailsCleanly)
         }
         EXPECT_GE(k, 5) << c.what << ": Map, the plan, the blocks, the slots at least";
     }
-}
-
-// A helper thread the system cannot start (its state cannot be allocated)
-// leaves the rounds to the threads that did start: every block done once,
-// the rounds handed over in order, nobody waiting for the missing thread.
-TEST(AllocationFailure, RoundsGoOnWithTheThreadsThatStarted)
-{
-    constexpr std::uint64_t kBlocks = 10;
-    std::vector<int> done(kBlocks);
-    std::vector<std::pair<std::uint64_t, unsigned>> rounds;
-    rounds.reserve(kBlocks);
-    int k = 0;
-    for (;; ++k) {
-        SCOPED_TRACE(testing::Message() << "failing allocation " << k);
-        std::fill(done.begin(), done.end(), 0);
-        rounds.clear();
-        allocationsUntilFailure = k;
-        bool thrown = false;
-        try {
-            InRounds(4, kBlocks, [&](unsigned, std::uint64_t block) { ++done[block]; },
-                     [&](std::uint64_t first, unsigned count) {
-                         rounds.emplace_back(first, count);
-                         return true;
-                     });
-        } catch (const std::bad_alloc&) {
-            thrown = true;  // before any thread: the list of helpers itself
-        }
-        const bool failed = allocationsUntilFailure.exchange(-1) < 0;
-        if (!thrown) {
-            EXPECT_EQ(done, std::vector<int>(kBlocks, 1));
-            std::uint64_t next = 0;
-            for (const auto& [first, count] : rounds) {
-                EXPECT_EQ(first, next);
-                next = first + count;
-            }
-            EXPECT_EQ(next, kBlocks);
-        }
-        if (!failed) break;
-    }
-    EXPECT_GE(k, 4) << "the helpers' list and three threads";
 }
 
 // The same for a whole mix on every core: the file, or -2 with nothing left.
