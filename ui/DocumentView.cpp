@@ -23,7 +23,9 @@ void TForm1::BindDocument()
         AmpRow[row].Bind([this, k] { return Document.Row(k).amplitude; },
                          [this, k](double v) { Document.SetAmplitude(k, v); });
         // A box checked by a click or by the program: the document has it either way.
-        connect(AmpRow[row].MuteBox, &QCheckBox::toggled, this, [this, k](bool on) { Document.SetMute(k, on); });
+        connect(AmpRow[row].MuteBox, &QCheckBox::toggled, this, [this, k](bool on) {
+            if (handlersEnabled_) Document.SetMute(k, on);
+        });
     }
     // A list set by the program (undo, a settings file, a test) takes effect
     // as a pick does; a pick also makes an undo step.
