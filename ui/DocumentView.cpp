@@ -109,8 +109,13 @@ void TForm1::ShowDocument(DocumentPart part, std::size_t row)
 void TForm1::ShowOutputSettings()
 {
     const DocumentState& state = Document.State();
-    ComboBox_fSamp->setCurrentIndex(ComboBox_fSamp->findText(QString::number(state.rate)));
-    ComboBox_nBit->setCurrentIndex(ComboBox_nBit->findText(QString::number(state.bits)));
+    // The document holds only what the lists offer (a settings file with
+    // another rate is refused before it is opened); a list keeps its item otherwise.
+    const auto select = [](QComboBox* list, int value) {
+        if (const int item = list->findText(QString::number(value)); item >= 0) list->setCurrentIndex(item);
+    };
+    select(ComboBox_fSamp, static_cast<int>(state.rate));
+    select(ComboBox_nBit, state.bits);
     ComboBox_LDisp_Unit->setCurrentIndex(static_cast<int>(state.durationUnit));
     DispDuration();
     ComboBox_Amp_Unit->setCurrentIndex(static_cast<int>(state.amplitudeUnit));
