@@ -16,8 +16,6 @@
 #include "ChangeWatcher.h"
 #include "ControlEvents.h"
 #include "Controls.h"
-#include "DecimalConversion.h"
-#include "LevelUnits.h"
 #include "LivePlayer.h"
 #include "LiveTone.h"
 #include "Tags.h"
