@@ -89,6 +89,7 @@ void PulseOutput::Detach()
 {
     const std::lock_guard lock(mutex_);
     playing_.store(false, std::memory_order_release);
+    uncorkPending_ = false;
     server_->Lock();
     CancelDrain();
     server_->Close();
@@ -116,7 +117,12 @@ void PulseOutput::SetPaused(bool paused)
         server_->Lock();
         if (pa_stream* stream = server_->Stream()) {
             playing_.store(!paused, std::memory_order_release);
-            server_->Send(server_->Library().stream_cork(stream, paused ? 1 : 0, nullptr, nullptr));
+            // A play starts once the writer has queued what the feed holds
+            // (Write): a server that does not wait for its prebuffer
+            // (pipewire-pulse) would otherwise start on an empty queue, play
+            // a quantum of silence and skip that much of the sound.
+            uncorkPending_ = !paused;
+            if (paused) server_->Send(server_->Library().stream_cork(stream, 1, nullptr, nullptr));
         }
         server_->Unlock();
     }
@@ -145,7 +151,16 @@ void PulseOutput::Write()
             wake_.wait(lock);
             continue;
         }
-        switch (Pump()) {
+        const Pumped pumped = Pump();
+        if (uncorkPending_) {
+            uncorkPending_ = false;
+            server_->Lock();
+            if (pa_stream* stream = server_->Stream()) {
+                server_->Send(server_->Library().stream_cork(stream, 0, nullptr, nullptr));
+            }
+            server_->Unlock();
+        }
+        switch (pumped) {
         case Pumped::Some:
             break;
         case Pumped::NoRoomOrData:

@@ -78,6 +78,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::atomic<bool> playing_{false};
+    bool uncorkPending_ = false;  ///< played, to be uncorked once the writer has queued sound
     bool quit_ = false;
     std::unique_ptr<std::uint8_t[]> scratch_;  // what one write hands over, allocated once
     std::thread writer_;

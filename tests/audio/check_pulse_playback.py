@@ -9,8 +9,8 @@ monitor is recorded with parec; the sound is three tones at unrelated
 frequencies, rendered at 48 kHz so that it reaches the sink without
 resampling. A device that was starved shows as silence inside the sound,
 which may stand only where the machine itself stood still as long (see
-MachineStalls). The queue and lost-server tests run on PipeWire's server
-(pipewire-pulse) too, which today's desktops play through.
+MachineStalls). Every test runs on PipeWire's server (pipewire-pulse) too,
+which today's desktops play through.
 
     check_pulse_playback.py KALVO_RENDER PLAYER_CLICK
 """
@@ -192,13 +192,6 @@ class PipeWirePlayback(PulsePlayback):
     """The same, through PipeWire's PulseAudio server (pipewire-pulse), which
     Debian 13's desktops and Debian 12's GNOME play through."""
     server = PrivatePipeWire
-    # Not on PipeWire yet: when the player falls behind just after the start on
-    # a busy machine, pipewire-pulse plays a quantum of silence and skips that
-    # much of the sound instead of holding it, where PulseAudio holds it. A
-    # fault to mend in the player (more queued before it starts), not a test
-    # to leave failing now and then.
-    test_kalvo_render_plays_every_sample = None
-    test_the_window_player_plays_every_sample = None
 
     def test_the_sound_is_queued_seconds_ahead_at_the_server(self):
         # pipewire-pulse lists no stream's queue (its Buffer Latency is 0), but
