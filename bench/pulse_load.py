@@ -20,7 +20,6 @@ in every player, pacat's included.
 """
 import argparse
 import os
-import signal
 import subprocess
 import sys
 import tempfile
@@ -28,32 +27,11 @@ import time
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from private_pulse import RATE, OutputLines, PrivatePipeWire, PrivatePulse, samples_of  # noqa: E402
+from private_pulse import RATE, BusyCores, OutputLines, PrivatePipeWire, PrivatePulse, samples_of  # noqa: E402
 
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
 SECONDS = 3
 RECORD_LATENCY_MS = 100
-
-
-class Loops:
-    """count busy loops for at most seconds, each ending by itself then."""
-
-    def __init__(self, count, seconds):
-        self.count, self.seconds = count, seconds
-        self.nice = 0 if os.geteuid() == 0 else 11
-        self.processes = []
-
-    def __enter__(self):
-        loop = f"import time\nend = time.monotonic() + {self.seconds}\nwhile time.monotonic() < end: pass\n"
-        for _ in range(self.count):
-            self.processes.append(subprocess.Popen([sys.executable, "-c", loop], preexec_fn=lambda: os.nice(self.nice)))
-        return self
-
-    def __exit__(self, *exc):
-        for p in self.processes:
-            if p.poll() is None:
-                p.send_signal(signal.SIGTERM)
-            p.wait(10)
 
 
 def start_of(heard, sound):
@@ -95,7 +73,7 @@ def wait_for_end(recording, sound, seconds=30):
 
 def play_once(pulse, how, path, raw, sound, loops, folder, render):
     with pulse.recorder(RECORD_LATENCY_MS) as recording:
-        with Loops(loops, SECONDS + 10):
+        with BusyCores(SECONDS + 10, loops):
             if how == "kalvo-render":
                 subprocess.run([render, *TONES, "-r", str(RATE), "-d", str(SECONDS), "-o",
                                 os.path.join(folder, "again.wav"), "--play", "-q"],
@@ -150,7 +128,7 @@ def live_under_load(pulse, live_edits, loops, seconds):
             command = "start" if k == 0 else "change"
             say(f"{command} {RATE} 16 1.0 {seconds + 30} {' '.join(tones[k % 2])}", f"applied {serial} ")
             if k == 0:
-                load = Loops(loops, seconds + 5)
+                load = BusyCores(seconds + 5, loops)
                 load.__enter__()
             time.sleep(1.0)
         _, lead, moves = say("lead", "lead ").split()

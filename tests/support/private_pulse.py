@@ -728,8 +728,8 @@ class Recorder:
 
 
 class BusyCores:
-    """A busy loop on every core this process may use, for at most `seconds`:
-    each loop ends by itself then, even if nobody stops it.
+    """A busy loop on every core this process may use (or `loops` of them), for
+    at most `seconds`: each loop ends by itself then, even if nobody stops it.
 
     On a desktop the sound server runs with a priority above ordinary work
     (real-time or nice -11, given by rtkit), and so does SDL's audio thread
@@ -739,14 +739,15 @@ class BusyCores:
     nice 0 without rtkit, so the loops run 11 steps nicer instead: the same
     order between the sound and the load as on that user's desktop."""
 
-    def __init__(self, seconds):
+    def __init__(self, seconds, loops=None):
         self.seconds = seconds
+        self.loops = loops if loops is not None else len(os.sched_getaffinity(0))  # one a core unless told
         self.nice = 0 if os.geteuid() == 0 else 11
         self.processes = []
 
     def __enter__(self):
         loop = f"import time\nend = time.monotonic() + {self.seconds}\nwhile time.monotonic() < end: pass\n"
-        for _ in range(len(os.sched_getaffinity(0))):
+        for _ in range(self.loops):
             self.processes.append(subprocess.Popen([sys.executable, "-c", loop],
                                                    preexec_fn=lambda: (_end_with_us(), os.nice(self.nice))))
         return self
