@@ -193,7 +193,9 @@ ChunkMemory::ChunkMemory(unsigned threadCount, std::size_t chunkBytes)
     : threads(std::max(1u, threadCount)), filled(kSlotsPerThread * threads, 0), peaks(threads, 0.0)
 {
     slots.reserve(filled.size());
-    for (std::size_t k = 0; k < filled.size(); ++k) slots.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
+    for (std::size_t k = 0; k < filled.size(); ++k) {
+        slots.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkBytes));
+    }
     // Writing to a stream runs one worker per scratch besides the writing thread.
     helpers.reserve(threads + 1);
 }

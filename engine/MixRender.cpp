@@ -119,7 +119,9 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
         ChunkProgress progress;
         if (reports) {
             // A file rewritten in place is finished rather than left half old, half new.
-            progress = [&](double done) { return style.progress(start + (1.0 - start) * done) || file.WritesInPlace(); };
+            progress = [&](double done) {
+                return style.progress(start + (1.0 - start) * done) || file.WritesInPlace();
+            };
         }
         int writeError = 0;
         const WriteResult result = WriteChunks(

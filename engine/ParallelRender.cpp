@@ -48,7 +48,9 @@ RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample, std::
       passes(threads, static_cast<std::size_t>(chunkSamples) * bytesPerSample)
 {
     blocks.reserve(passes.threads);
-    for (unsigned t = 0; t < passes.threads; ++t) blocks.push_back(std::make_unique_for_overwrite<double[]>(kKernelBlock));
+    for (unsigned t = 0; t < passes.threads; ++t) {
+        blocks.push_back(std::make_unique_for_overwrite<double[]>(kKernelBlock));
+    }
 }
 
 std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory)

@@ -25,6 +25,9 @@ double HertzOfTyped(double number, FrequencyUnit unit)
     return AsShown(number, format) * (unit == FrequencyUnit::kHz ? 1000.0 : 1.0);
 }
 
+// A ratio as the number its field shows in unit.
+double NumberOfLevel(double ratio, LevelUnit unit) { return AsShown(NumberOfRatio(ratio, unit), LevelFormat(unit)); }
+
 // A level typed in unit, as its field takes it.
 double RatioOfTyped(double number, LevelUnit unit) { return RatioOfNumber(AsShown(number, LevelFormat(unit)), unit); }
 
@@ -233,12 +236,11 @@ KalvoSettings ToneDocument::Settings() const
     settings.rate = state_.rate;
     settings.bits = state_.bits;
     settings.amplitudeUnit = state_.amplitudeUnit;
-    settings.amplitude =
-        state_.amplitude >= 0.0 ? AsShown(NumberOfRatio(state_.amplitude, state_.amplitudeUnit), LevelFormat(state_.amplitudeUnit))
-                                : 0.8;
+    settings.amplitude = state_.amplitude >= 0.0 ? NumberOfLevel(state_.amplitude, state_.amplitudeUnit) : 0.8;
     settings.durationUnit = state_.durationUnit;
-    settings.duration = AsShown(state_.durationUnit == DurationUnit::Milliseconds ? state_.duration * 1000.0 : state_.duration,
-                                level_units::kDurationFormat);
+    const bool milliseconds = state_.durationUnit == DurationUnit::Milliseconds;
+    settings.duration =
+        AsShown(milliseconds ? state_.duration * 1000.0 : state_.duration, level_units::kDurationFormat);
     settings.referenceA4 = referenceA4_;
     for (std::size_t k = 0; k < kSettingsRows; ++k) {
         const DocumentRow& row = state_.rows[k];
@@ -251,7 +253,7 @@ KalvoSettings ToneDocument::Settings() const
             r.frequency = NumberOfHertz(row.frequency, row.frequencyUnit);
         }
         r.amplitudeUnit = row.amplitudeUnit;
-        if (row.amplitude >= 0.0) r.amplitude = AsShown(NumberOfRatio(row.amplitude, row.amplitudeUnit), LevelFormat(row.amplitudeUnit));
+        if (row.amplitude >= 0.0) r.amplitude = NumberOfLevel(row.amplitude, row.amplitudeUnit);
         r.mute = row.mute;
     }
     return settings;

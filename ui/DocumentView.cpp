@@ -15,7 +15,8 @@
 
 void TForm1::BindDocument()
 {
-    AmpRow[0].Bind([this] { return Document.State().amplitude; }, [this](double v) { Document.SetOverallAmplitude(v); });
+    AmpRow[0].Bind([this] { return Document.State().amplitude; },
+                   [this](double v) { Document.SetOverallAmplitude(v); });
     for (int row = 1; row <= kSignalRows; ++row) {
         const auto k = static_cast<std::size_t>(row - 1);
         FreqRow[row].Bind([this, k] { return Document.Row(k).frequency; },
