@@ -8,7 +8,6 @@
 #include <string_view>
 #include <variant>
 
-#include "EmptyRow.h"
 #include "Escaped.h"
 #include "FullWidth.h"
 #include "HarmonicSeries.h"

@@ -16,8 +16,8 @@ namespace {
 // Encoded chunks in flight per thread: one being filled, one waiting to be written.
 constexpr std::size_t kSlotsPerThread = 2;
 
-// Reports the chunks done so far, short of the whole pass (which the caller
-// reports at its end); false when the report asked to cancel.
+// Reports the chunks done so far, short of the whole pass (which is reported
+// once, at its end); false when the report asked to cancel.
 bool GoOn(const ChunkProgress& progress, std::uint64_t done, std::uint64_t chunks)
 {
     return !progress || done >= chunks || progress(static_cast<double>(done) / static_cast<double>(chunks));
@@ -223,12 +223,15 @@ std::optional<double> PeakOfChunks(std::uint64_t chunks, ChunkMemory& memory,
     StartHelpers(ThreadsFor(chunks, memory), work, memory.helpers);
     work(0u);
     JoinAll(memory.helpers);
-    if (canceled) return std::nullopt;
+    if (canceled || (progress && !progress(1.0))) return std::nullopt;
     return *std::max_element(peaks.begin(), peaks.end());
 }
 
-WriteResult WriteChunks(std::uint64_t chunks, std::uint64_t chunkBytes, std::uint64_t totalBytes, ChunkMemory& memory,
-                        const Encode& encode, const ChunkProgress& progress, std::FILE* stream, int& systemError)
+namespace {
+
+WriteResult WriteAllChunks(std::uint64_t chunks, std::uint64_t chunkBytes, std::uint64_t totalBytes,
+                           ChunkMemory& memory, const Encode& encode, const ChunkProgress& progress, std::FILE* stream,
+                           int& systemError)
 {
     if (chunks == 0) return WriteResult::Written;
     // What the stream holds (the header) goes out first; a regular file then
@@ -253,4 +256,15 @@ WriteResult WriteChunks(std::uint64_t chunks, std::uint64_t chunkBytes, std::uin
         return result;
     }
     return WriteChunksInOrder(chunks, memory, encode, progress, stream, systemError);
+}
+
+}  // namespace
+
+WriteResult WriteChunks(std::uint64_t chunks, std::uint64_t chunkBytes, std::uint64_t totalBytes, ChunkMemory& memory,
+                        const Encode& encode, const ChunkProgress& progress, std::FILE* stream, int& systemError)
+{
+    const WriteResult result =
+        WriteAllChunks(chunks, chunkBytes, totalBytes, memory, encode, progress, stream, systemError);
+    if (result == WriteResult::Written && progress) progress(1.0);
+    return result;
 }

@@ -31,12 +31,13 @@ struct ChunkMemory {
 };
 
 /// Told on the calling thread, after chunks it finished, the fraction of the
-/// pass done (never the whole: the caller tells the end); false ends the pass.
+/// pass done, and 1 at its end; false ends the pass.
 using ChunkProgress = std::function<bool(double)>;
 
 /// The largest of peakOf(thread, chunk, peak), which gives the larger of
 /// peak and the chunk's own, over chunks 0 … chunks - 1; thread is the
-/// scratch to use, below memory.threads. Nothing when progress ended it.
+/// scratch to use, below memory.threads. Nothing when progress ended it,
+/// at the end too: the last moment to cancel before anything is written.
 std::optional<double> PeakOfChunks(std::uint64_t chunks, ChunkMemory& memory,
                                    const std::function<double(unsigned, std::uint64_t, double)>& peakOf,
                                    const ChunkProgress& progress);
@@ -47,9 +48,10 @@ enum class WriteResult { Written, Failed, Canceled };
 /// chunk k at k x chunkBytes from there, each as encode(thread, chunk, out)
 /// puts it into out (returning its size; every chunk but the last is
 /// chunkBytes long); thread is the scratch to use, below memory.threads. The
-/// stream is left at the end. After a failed write, or once the progress canceled, nothing more is
-/// written; a failure's system reason (errno of the failing write, whichever
-/// thread made it) goes to systemError.
+/// stream is left at the end. After a failed write, or once the progress
+/// canceled, nothing more is written; a failure's system reason (errno of the
+/// failing write, whichever thread made it) goes to systemError. The report
+/// of the end, once everything is written, can no longer cancel.
 WriteResult WriteChunks(std::uint64_t chunks, std::uint64_t chunkBytes, std::uint64_t totalBytes, ChunkMemory& memory,
                         const std::function<std::size_t(unsigned, std::uint64_t, unsigned char*)>& encode,
                         const ChunkProgress& progress, std::FILE* stream, int& systemError);

@@ -41,7 +41,7 @@ double* BlockInto(const ToneMix& mix, std::uint64_t first, double* buffer)
     return buffer;
 }
 
-// The peak pass, a block a chunk; the end of it is the last moment to cancel.
+// The peak pass, a block a chunk.
 int PeakOf(const ToneMix& mix, ChunkMemory& memory, std::vector<std::unique_ptr<double[]>>& buffers, double& peak,
            const RenderProgress& progress)
 {
@@ -54,7 +54,7 @@ int PeakOf(const ToneMix& mix, ChunkMemory& memory, std::vector<std::unique_ptr<
             return largest;
         },
         progress);
-    if (!found || (progress && !progress(1.0))) return SynSine::kCanceled;
+    if (!found) return SynSine::kCanceled;
     peak = *found;
     return 0;
 }
@@ -149,8 +149,6 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
             file.Abandon();
             return failed(-5, writeError);
         }
-        // Everything is written: the last report can no longer cancel anything.
-        if (reports) style.progress(1.0);
         if (!file.Commit()) return failed(-5, file.Error());
         return 0;
     } catch (const std::bad_alloc&) {

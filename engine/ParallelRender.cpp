@@ -55,7 +55,7 @@ RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample, std::
 
 std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory)
 {
-    const std::optional<double> peak = PeakOfChunks(
+    return PeakOfChunks(
         ChunkCount(job, memory), memory.passes,
         [&](unsigned t, std::uint64_t chunk, double largest) {
             ForBlocksOfChunk(job, memory, chunk, memory.blocks[t].get(),
@@ -65,9 +65,6 @@ std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory)
             return largest;
         },
         job.progress);
-    // The end of the pass is the last moment to cancel before anything is written.
-    if (!peak || (job.progress && !job.progress(1.0))) return std::nullopt;
-    return peak;
 }
 
 WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
@@ -81,7 +78,5 @@ WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const Sampl
         },
         job.progress, stream, error);
     if (systemError != nullptr) *systemError = error;
-    // Everything is written: the last report can no longer cancel anything.
-    if (result == WriteResult::Written && job.progress) job.progress(1.0);
     return result;
 }
