@@ -11,6 +11,13 @@ For each rate, the median and the largest of several runs of:
                  after its window was shown
   click again    a second click on play once the sound has ended (the player
                  rewinds and plays the file it has open)
+  pause          a click on pause half a second into the sound: the sound the
+                 sink still played after it (until its first 100 ms of silence),
+                 counted in what the sink's monitor gave after the click; a
+                 sink passes on to its monitor what it has mixed, which may be
+                 up to the 25 ms it holds (PulseOutput::kSinkSeconds) before it
+                 is due: add that much for the worst a listener hears
+  stop           the same for a click on stop
 
     python3 bench/pulse_latency.py BUILD [OLD_BUILD] [--runs N]
 
@@ -32,6 +39,7 @@ RATES = (8000, 11025, 48000)
 TONES = ["440", "1234.5:0.7", "3001.3:0.3"]
 SECONDS = "0.5"
 RECORD_LATENCY_MS = 10  # pieces of 10 ms from the monitor: the resolution of the figures
+PATHS = ("kalvo-render", "first click", "click again", "pause", "stop")
 
 
 def render_play(pulse, build, rate, folder):
@@ -69,6 +77,30 @@ def player_clicks(pulse, build, rate, folder):
     return [None if h is None else 1000 * (h - c) for h, c in zip(heard, clicks)]
 
 
+def interrupt_to_silence(pulse, build, rate, folder, interrupt):
+    """Milliseconds of sound the sink played after a click on pause or stop half a second into the sound."""
+    render = os.path.join(build, "cli", "kalvo-render")
+    player = os.path.join(build, "tests", "audio", "player_click")
+    path = os.path.join(folder, f"long{rate}.wav")
+    subprocess.run([render, *TONES, "-r", str(rate), "-d", "3", "-o", path], check=True, capture_output=True)
+    with pulse.recorder(RECORD_LATENCY_MS) as recording:
+        process = subprocess.Popen([player, path, "1", "1000", interrupt, "500"], env=pulse.client_env(),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        output = OutputLines(process.stdout)
+        clicked = output.wait_for_prefix(interrupt + " ", 60)
+        output.wait_for("ended\n", 60)
+        if clicked is not None:
+            recording.wait_for_bytes(recording.size() + 48000, 30)  # the silence after it
+        process.stdin.close()
+        process.wait(30)
+        output.join(10)
+        if process.returncode != 0 or clicked is None:
+            raise RuntimeError(process.stderr.read())
+        moment = float(clicked.split()[1])
+        heard = recording.sound_after(moment)
+    return None if heard is None else 1000 * heard
+
+
 def summary(values):
     found = [v for v in values if v is not None]
     if not found:
@@ -80,8 +112,7 @@ def summary(values):
 def measure(pulse, builds, runs):
     """figures[build name][rate][path]: the builds take turns run by run, so
     that a change in the machine's load falls on all of them alike."""
-    figures = {name: {rate: {"kalvo-render": [], "first click": [], "click again": []} for rate in RATES}
-               for name, _ in builds}
+    figures = {name: {rate: {path: [] for path in PATHS} for rate in RATES} for name, _ in builds}
     with tempfile.TemporaryDirectory() as folder:
         for rate in RATES:
             for _, build in builds:
@@ -93,6 +124,8 @@ def measure(pulse, builds, runs):
                     first, again = player_clicks(pulse, build, rate, folder)
                     into["first click"].append(first)
                     into["click again"].append(again)
+                    for interrupt in ("pause", "stop"):
+                        into[interrupt].append(interrupt_to_silence(pulse, build, rate, folder, interrupt))
     return figures
 
 
@@ -106,12 +139,12 @@ def main():
     for server_name, server in (("PulseAudio", PrivatePulse), ("PipeWire (pipewire-pulse)", PrivatePipeWire)):
         with server() as pulse:
             results = measure(pulse, builds, args.runs)
-        print(f"{server_name}: click on play to the first sample at the server, ms: "
-              f"median / largest of {args.runs} runs")
+        print(f"{server_name}: a click on play to the first sample at the server, and on pause or stop "
+              f"to its silence, ms: median / largest of {args.runs} runs")
         header = f"{'rate':>6}  {'path':<13}" + "".join(f"  {name:>22}" for name, _ in builds)
         print(header)
         for rate in RATES:
-            for path in ("kalvo-render", "first click", "click again"):
+            for path in PATHS:
                 row = f"{rate:>6}  {path:<13}"
                 for name, _ in builds:
                     row += f"  {summary(results[name][rate][path]):>22}"

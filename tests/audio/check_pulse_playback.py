@@ -2,7 +2,8 @@
 """Every sample reaches a real sound server, in order, with nothing missing,
 repeated or put in between, while every core is busy: kalvo-render --play, and
 the window's media player (player_click) started by a click on play. A server
-that goes away under either is told within 2 s, and nothing hangs.
+that goes away under either is told within 2 s, and nothing hangs. A pause
+goes on from the very sample it stopped at; a stop drops what the server holds.
 
 The server is a private PulseAudio with a 48 kHz mono 16-bit null sink, whose
 monitor is recorded with parec; the sound is three tones at unrelated
@@ -100,6 +101,61 @@ class PulsePlayback(PulseTestCase):
             self.assertEqual(player.returncode, 0, player.stderr.read())
             self.assertIn("ended\n", output.lines)
         self.check_heard(recording, sound)
+
+    def click_through(self, interrupt):
+        """player_click plays the sound and clicks interrupt (pause or stop)
+        half a second into it; the recording and the sound's samples."""
+        path = os.path.join(self.dir.name, f"{interrupt}.wav")
+        rendered = subprocess.run([RENDER, *TONES, "-r", str(RATE), "-d", "2", "-o", path],
+                                  capture_output=True, timeout=120)
+        self.assertEqual(rendered.returncode, 0, rendered.stderr.decode(errors="replace"))
+        with wave.open(path, "rb") as w:
+            sound = w.readframes(w.getnframes())
+        with self.pulse.recorder(RECORD_LATENCY_MS) as recording:
+            player = subprocess.Popen([PLAYER, path, "1", "0", interrupt, "500"], env=self.pulse.client_env(),
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                      text=True)
+            output = OutputLines(player.stdout)
+            output.wait_for("ended\n", 60)
+            if interrupt == "pause":
+                self.wait_until_heard(recording, sound)
+            else:  # a second of the silence after the stop, during which the queue would have played on
+                ended = recording.size()
+                recording.wait_for_bytes(ended + RATE * 2)
+            player.stdin.close()
+            player.wait(30)
+            output.join(10)
+            player.stdout.close()
+            errors = player.stderr.read()
+            player.stderr.close()
+            self.assertEqual(player.returncode, 0, errors)
+        return recording, sound
+
+    def test_a_pause_goes_on_from_the_sample_it_stopped_at(self):
+        # The two seconds queued at the server wait through the pause: nothing
+        # of them is lost or played twice.
+        recording, sound = self.click_through("pause")
+        data = recording.data
+        start = sound_start(data, sound)
+        self.assertGreaterEqual(start, 0, "the sound's beginning reached the sink")
+        inserted = recording.check_every_sample(self, start // 2, samples_of(sound), paused=1)
+        self.assertGreaterEqual(inserted, RATE * 0.3, "the pause was heard as silence")
+        after = data[start + len(sound) + 2 * inserted:]
+        self.assertEqual(after.count(0), len(after), "only silence after the sound")
+
+    def test_a_stop_drops_what_the_server_holds(self):
+        recording, sound = self.click_through("stop")
+        data = recording.data
+        start = sound_start(data, sound)
+        self.assertGreaterEqual(start, 0, "the sound's beginning reached the sink")
+        heard = data[start:].rstrip(b"\0")
+        heard += b"\0" * (len(heard) % 2)
+        # What played is the sound's beginning, unbroken, and ends soon after
+        # the click: not the two seconds the server held.
+        self.assertEqual(heard, sound[:len(heard)], "the sound's beginning, and then only silence")
+        seconds = len(heard) / 2 / RATE
+        self.assertGreater(seconds, 0.3, "the sound played until the stop")
+        self.assertLess(seconds, 1.0, "the sound stopped soon after the click, half a second in")
 
     @contextlib.contextmanager
     def playing_six_seconds(self, name):

@@ -453,6 +453,10 @@ MACHINE_STALL = 0.015
 # again, the sound's thread must wake and the server must be handed the lead
 # again before it plays on (seen: 105 ms of silence for a 100 ms pause).
 REFILL = 0.010
+# The shortest silence that a test's pause of half a second leaves (the sink
+# plays what it holds, some tens of milliseconds, after the pause and before
+# the sound goes on).
+PAUSE_SILENCE = 0.3
 # How often a test whose failure the machine's own stalls explain runs again.
 STALL_ATTEMPTS = 3
 
@@ -624,14 +628,16 @@ class Recorder:
         """Fails test for what the sink played at sample index (see fail_unless_stalled)."""
         self.fail_unless_stalled(test, message, *self._around(test, index, message))
 
-    def check_every_sample(self, test, start, sound, grown=0):
+    def check_every_sample(self, test, start, sound, grown=0, paused=0):
         """The recording from sample start holds sound, every sample in order,
         nothing lost, altered or repeated. Silence may stand between two of its
         samples only where the machine itself stood still about as long (REFILL; a
         pause no player bridges: see MachineStalls), or, as many times as grown
         says, where the player found the server had run dry and held more sound
-        ahead from then on (live playback's lead); each such silence is told on
-        standard error. Returns the samples of silence put in, in all."""
+        ahead from then on (live playback's lead), or, as many times as paused
+        says, where the user paused it (a silence of PAUSE_SILENCE at least);
+        each such silence is told on standard error. Returns the samples of
+        silence put in, in all."""
         heard = samples_of(self.data)[start:]
         i = j = 0  # in heard, in sound
         inserted = 0
@@ -656,6 +662,10 @@ class Recorder:
             if stall >= max(MACHINE_STALL, resume / RATE - REFILL):
                 print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
                       f"stood still for {1000 * stall:.0f} ms", file=sys.stderr)
+            elif paused > 0 and resume >= PAUSE_SILENCE * RATE:
+                paused -= 1
+                print(f"{resume} samples ({1000 * resume / RATE:.0f} ms) of silence before sample {j} of the "
+                      f"sound: the pause", file=sys.stderr)
             elif grown > 0:
                 grown -= 1
                 print(f"{resume} samples of silence before sample {j} of the sound (the machine's longest stall "
@@ -709,6 +719,22 @@ class Recorder:
     def data(self):
         with self._arrived:
             return b"".join(piece for _, piece in self.pieces)
+
+    def sound_after(self, moment, hold=0.1):
+        """How much sound the sink played after moment (time.monotonic()) before
+        its first silence of hold seconds or more, in seconds: what a listener
+        still hears after a pause or a stop. Counted in the pieces that arrived
+        after moment, so what the sink mixed ahead of its clock counts too; None
+        if no such silence came."""
+        with self._arrived:
+            pieces = [piece for arrived, piece in self.pieces if arrived > moment]
+        samples = samples_of(b"".join(pieces))
+        run = 0
+        for i, sample in enumerate(samples):
+            run = run + 1 if sample == 0 else 0
+            if run >= hold * RATE:
+                return (i + 1 - run) / RATE
+        return None
 
     def first_sound_after(self, moment):
         """When the sink played its first sample that is not silence after moment
