@@ -23,9 +23,21 @@ public:
     /// How often the lead has moved, up or down.
     std::uint64_t Moves() const { return moves_; }
 
+    /// How long after the stream's first request a late request is not
+    /// taken for a dry run: a server may take its time to settle at the start
+    /// (pipewire-pulse once asked 43 ms after its first request), and a step
+    /// there would slow every edit on a quiet machine.
+    static constexpr double kSettleSeconds = 0.25;
+
     /// The server ran dry at now (seconds on any steady clock): one step up,
-    /// unless at the most already. Whether the lead moved.
+    /// unless at the most already or this dry run was already stepped for
+    /// (told twice: by the server, and by a late request). Whether the lead moved.
     bool RanDry(double now);
+    /// The server asked for sound at now. A request that comes longer than the
+    /// lead after the one before means the queue ran out in between, whether
+    /// or not the server says so (pipewire-pulse plays silence for a late
+    /// stream without a word): a dry run. Whether the lead moved.
+    bool Asked(double now);
     /// Sound was written at now: one step down after a quiet minute. Whether the lead moved.
     bool Wrote(double now);
 
@@ -33,5 +45,9 @@ private:
     static constexpr int kMostSteps = 4;  // (kMostSeconds - kStartSeconds) / kStepSeconds
     int steps_ = 0;
     double quietSince_ = -1.0;  // the last dry run or step down; before the first write: unknown
+    double firstAsked_ = -1.0;  // the stream's first request; before it: none
+    double lastAsked_ = -1.0;
+    double lastRaised_ = -1.0;  // when the lead last stepped up, and its lead before
+    double raisedFrom_ = 0.0;
     std::uint64_t moves_ = 0;
 };

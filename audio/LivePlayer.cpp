@@ -60,6 +60,8 @@ void WriteLive(pa_stream* stream, std::size_t bytes, void* userdata)
         ::setpriority(PRIO_PROCESS, 0, -20);  // this thread alone on Linux; refused without the right, and fine
     }
     const PulseLibrary& pa = shared->server->Library();
+    // Timed before the writing, which it should not count.
+    const bool late = shared->lead.Asked(Now());
     for (std::size_t frames = bytes / 2; frames > 0;) {
         const std::size_t count = std::min(frames, shared->scratchFrames);
         if (const LiveTone* tone = shared->tones.Take()) shared->synth->Apply(*tone);
@@ -68,7 +70,7 @@ void WriteLive(pa_stream* stream, std::size_t bytes, void* userdata)
         frames -= count;
     }
     shared->requests->fetch_add(1, std::memory_order_relaxed);
-    if (shared->lead.Wrote(Now())) {
+    if (shared->lead.Wrote(Now()) || late) {
         const pa_buffer_attr attr = LeadAttributes(shared->lead.Seconds(), shared->rate);
         shared->server->Send(pa.stream_set_buffer_attr(stream, &attr, nullptr, nullptr));
     }

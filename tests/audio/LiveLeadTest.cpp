@@ -34,3 +34,24 @@ TEST(LiveLead, GrowsAtEachDryRunAndComesBackAfterQuietMinutes)
     EXPECT_TRUE(lead.Wrote(dry + 210.0));
     EXPECT_EQ(lead.Moves(), 8u);
 }
+
+TEST(LiveLead, ARequestLaterThanTheLeadIsADryRunOnceTheStreamHasSettled)
+{
+    LiveLead lead;
+    double now = 100.0;
+    EXPECT_FALSE(lead.Asked(now));
+    EXPECT_FALSE(lead.Asked(now += 0.043)) << "a late request while the stream settles";
+    while (now < 100.0 + LiveLead::kSettleSeconds) EXPECT_FALSE(lead.Asked(now += 0.005));
+    for (int i = 0; i < 100; ++i) EXPECT_FALSE(lead.Asked(now += 0.005)) << "requests as often as they should come";
+    EXPECT_FALSE(lead.Asked(now += 0.029)) << "late, but within the lead";
+    EXPECT_EQ(lead.Moves(), 0u);
+
+    EXPECT_TRUE(lead.Asked(now += 0.031)) << "the queue ran out before this request";
+    EXPECT_DOUBLE_EQ(lead.Seconds(), 0.060);
+    EXPECT_FALSE(lead.RanDry(now + 0.002)) << "the server's word on the same dry run steps no more";
+    EXPECT_FALSE(lead.Asked(now += 0.055)) << "within the larger lead";
+    EXPECT_TRUE(lead.RanDry(now += 1.0)) << "a later dry run is one of its own";
+    EXPECT_TRUE(lead.Asked(now += 0.091));
+    EXPECT_DOUBLE_EQ(lead.Seconds(), 0.120);
+    EXPECT_EQ(lead.Moves(), 3u);
+}

@@ -2,7 +2,8 @@
 """Live playback on a real sound server: what the sink received, against the
 files kalvo-render writes for the same settings and against sines computed
 here. The server is the private PulseAudio with a 48 kHz mono 16-bit null
-sink; the live sound is driven by live_edits (tone lines on its input).
+sink, and then a private PipeWire with pipewire-pulse and the same sink; the
+live sound is driven by live_edits (tone lines on its input).
 
 - A 440 Hz tone changed to 550 Hz: the sink gets the 440 Hz file's samples up
   to the edit, then 550 Hz going on from the phase 440 Hz had reached, at the
@@ -33,8 +34,8 @@ import unittest
 import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from private_pulse import (RATE, BusyCores, OutputLines, PulseTestCase, again_if_the_machine_stalled,  # noqa: E402
-                           first_difference, samples_of)
+from private_pulse import (RATE, BusyCores, OutputLines, PrivatePipeWire, PulseTestCase,  # noqa: E402
+                           again_if_the_machine_stalled, first_difference, samples_of)
 
 LIVE, RENDER = sys.argv.pop(1), sys.argv.pop(1)
 # How often parec is handed what the sink played: short, so that the arrival
@@ -304,6 +305,13 @@ class LivePlayback(PulseTestCase):
         # lead, once for each step the lead grew by then (it never came down
         # within the test: that takes a quiet minute).
         recording.check_every_sample(self, start, file[:int((seconds + 0.5) * RATE)], grown=moves)
+
+
+class PipeWireLivePlayback(LivePlayback):
+    """The same through PipeWire's PulseAudio server. It asks for one quantum
+    at a time and says nothing when a late stream's quantum plays as silence:
+    the player takes a request later than its lead for a dry run (LiveLead)."""
+    server = PrivatePipeWire
 
 
 if __name__ == "__main__":
