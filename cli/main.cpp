@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -408,7 +409,7 @@ std::vector<double> GainsOf(const Tone& tone, std::uint16_t channels)
     return gains;
 }
 
-// The request's sound as a mix: sines, the partials of each waveform, sweeps.
+// The request's sound as a mix: sines, waveforms (each one table of its period), sweeps.
 ToneMix MixOf(const RenderRequest& request)
 {
     const std::uint64_t samples =
@@ -427,9 +428,7 @@ ToneMix MixOf(const RenderRequest& request)
             const Waveform waveform = tone.kind == ToneKind::Sawtooth ? Waveform::Sawtooth
                                       : tone.kind == ToneKind::Square ? Waveform::Square
                                                                       : Waveform::Triangle;
-            for (const MixSine& partial : BandLimitedPartials(waveform, tone.frequency, tone.ratio, request.rate, gains)) {
-                mix.Add(partial);
-            }
+            mix.Add(MixWaveform{waveform, tone.frequency, tone.ratio, gains});
             break;
         }
         case ToneKind::Sweep:
@@ -460,6 +459,12 @@ int Run(const RenderRequest& request)
         } catch (const std::bad_alloc&) {
             Say(_("out of memory for the tones"));
             return kFailure;
+        } catch (const std::length_error&) {
+            // Known before any work: the waveform's pitch is too low for its rate.
+            Say(Format(_("a waveform this low needs more than %zu MB of memory at %u Hz: raise its frequency or "
+                         "lower the rate"),
+                       PeriodTable::kMaxBytes >> 20, static_cast<unsigned>(request.rate)));
+            return kUsageError;
         }
     } else {
         if (set.AllocSynSine(request.rate, request.bits, request.duration,

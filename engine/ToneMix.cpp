@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 
 #include "CycleSine.h"
 #include "SineKernels.h"
+#include "SinePhase.h"
 
 namespace {
 
@@ -63,6 +65,21 @@ bool WithinHalfTheRate(double frequency, std::uint32_t rate) { return frequency 
 
 }  // namespace
 
+// A waveform's period, and where it sounds.
+struct ToneMix::TabulatedWaveform {
+    double frequency;
+    PeriodTable table;
+    std::vector<double> gains;
+};
+
+namespace {
+
+// What the recurrence's plan keeps per sine (SinePlanTables): frequency,
+// ratio, coefficient, offset and 2 x 16 lane values.
+constexpr std::size_t kPlanBytesPerSine = 36 * sizeof(double);
+
+}  // namespace
+
 struct ToneMix::Plans {
     std::once_flag once;
     bool made = false;
@@ -72,15 +89,32 @@ struct ToneMix::Plans {
     std::vector<SweepPhase> sweeps;
 };
 
-std::vector<MixSine> BandLimitedPartials(Waveform waveform, double frequency, double level, std::uint32_t rate,
-                                         const std::vector<double>& gains)
+namespace {
+
+// The highest harmonic n with n x frequency below half the rate (as
+// BandLimitedOrders tests it), for a frequency above 0.
+std::uint64_t HighestOrder(double frequency, std::uint32_t rate)
+{
+    const double nyquist = rate / 2.0;
+    if (!(frequency > 0.0) || !std::isfinite(frequency)) return 0;
+    const double estimate = std::floor(nyquist / frequency);
+    if (estimate > 1e18) return std::numeric_limits<std::uint64_t>::max();
+    auto n = static_cast<std::uint64_t>(estimate);
+    while (n > 0 && static_cast<double>(n) * frequency >= nyquist) --n;
+    while (static_cast<double>(n + 1) * frequency < nyquist) ++n;
+    return n;
+}
+
+}  // namespace
+
+std::vector<Partial> BandLimitedOrders(Waveform waveform, double frequency, double level, std::uint32_t rate)
 {
     if (!(frequency > 0.0) || !std::isfinite(frequency)) {
         throw std::invalid_argument("a waveform's frequency must be above 0");
     }
     const double nyquist = rate / 2.0;
     const WaveformSeries series = SeriesOf(waveform);
-    std::vector<MixSine> partials;
+    std::vector<Partial> harmonics;
     // n x frequency is rounded once, well within a partial's spacing: the test
     // against half the rate is the one a reader makes.
     for (std::uint64_t n = 1; static_cast<double>(n) * frequency < nyquist; n += series.step) {
@@ -88,7 +122,17 @@ std::vector<MixSine> BandLimitedPartials(Waveform waveform, double frequency, do
         double amplitude = level;
         for (int p = 0; p < series.power; ++p) amplitude /= order;
         if (series.alternates && n % 4 == 3) amplitude = -amplitude;  // n = 3, 7, 11, ...
-        partials.push_back(MixSine{order * frequency, amplitude, gains});
+        harmonics.push_back(Partial{n, amplitude});
+    }
+    return harmonics;
+}
+
+std::vector<MixSine> BandLimitedPartials(Waveform waveform, double frequency, double level, std::uint32_t rate,
+                                         const std::vector<double>& gains)
+{
+    std::vector<MixSine> partials;
+    for (const Partial& h : BandLimitedOrders(waveform, frequency, level, rate)) {
+        partials.push_back(MixSine{static_cast<double>(h.order) * frequency, h.amplitude, gains});
     }
     return partials;
 }
@@ -140,6 +184,34 @@ void ToneMix::Add(const MixSweep& sweep)
     if (!plans_ || plans_->made) plans_ = std::make_unique<Plans>();
 }
 
+void ToneMix::Add(const MixWaveform& waveform)
+{
+    const std::vector<double> gains = ChannelGains(waveform.gains, channels_);
+    // Bounded before anything is made: a pitch far below what the rate
+    // carries would have hundreds of millions of partials.
+    const std::uint64_t highest = HighestOrder(waveform.frequency, rate_);
+    const std::uint64_t count = highest == 0 ? 0 : (highest - 1) / SeriesOf(waveform.waveform).step + 1;
+    if (highest >= PeriodTable::kMostKnots / 2 && count > PeriodTable::kMaxBytes / kPlanBytesPerSine) {
+        throw std::length_error("a waveform's partials would pass their memory limit");
+    }
+    std::vector<Partial> harmonics = BandLimitedOrders(waveform.waveform, waveform.frequency, waveform.level, rate_);
+    const bool tabulates = harmonics.size() > kFewPartials && PeriodTable::KnotsFor(harmonics) != 0;
+    if (!tabulates) {
+        // A table that would be too large is no reason to refuse partials
+        // whose plans fit the same memory.
+        if (harmonics.size() * kPlanBytesPerSine > PeriodTable::kMaxBytes) {
+            throw std::length_error("a waveform's partials would pass their memory limit");
+        }
+        for (const Partial& h : harmonics) {
+            Add(MixSine{static_cast<double>(h.order) * waveform.frequency, h.amplitude, gains});
+        }
+        return;
+    }
+    waveforms_.push_back(std::make_shared<const TabulatedWaveform>(
+        TabulatedWaveform{waveform.frequency, PeriodTable(harmonics), gains}));
+    if (!plans_ || plans_->made) plans_ = std::make_unique<Plans>();
+}
+
 std::size_t ToneMix::BlockSamples() { return kKernelBlock; }
 
 void ToneMix::Block(std::uint64_t first, double* out) const
@@ -183,6 +255,19 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
         if (plans.plans[c].count == 0) continue;
         plans.kernel.Sines(plans.plans[c], first, scratch);
         for (std::size_t i = 0; i < valid; ++i) out[i * C + c] = scratch[i];
+    }
+    // A waveform's phase is exact at the block's first sample (SinePhase.h)
+    // and steps from there: within a block that adds less than 1e-12 of a cycle.
+    const double rate = static_cast<double>(rate_);
+    for (const auto& waveform : waveforms_) {
+        const double start = CyclesAt(waveform->frequency, first, rate);
+        const double step = waveform->frequency / rate;
+        for (std::size_t i = 0; i < valid; ++i) {
+            double cycles = start + static_cast<double>(i) * step;
+            cycles -= std::floor(cycles);
+            const double value = waveform->table.At(cycles);
+            for (std::size_t c = 0; c < C; ++c) out[i * C + c] += value * waveform->gains[c];
+        }
     }
     for (const SweepPhase& sweep : plans.sweeps) {
         for (std::size_t i = 0; i < valid; ++i) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "PeriodTable.h"
+
 /// The familiar waveforms as sums of sines.
 enum class Waveform { Sawtooth, Square, Triangle };
 
@@ -78,6 +80,19 @@ struct MixSweep {
 std::vector<MixSine> BandLimitedPartials(Waveform waveform, double frequency, double level, std::uint32_t rate,
                                          const std::vector<double>& gains = {});
 
+/// A band-limited waveform as one tone: the partials of BandLimitedPartials,
+/// sounded from a table of their period (PeriodTable) at the exact phase of
+/// each sample, so that it costs the same per sample whatever its pitch.
+struct MixWaveform {
+    Waveform waveform = Waveform::Sawtooth;
+    double frequency = 0.0;
+    double level = 1.0;
+    std::vector<double> gains;
+};
+
+/// The same partials as harmonic orders of the fundamental and their amplitudes.
+std::vector<Partial> BandLimitedOrders(Waveform waveform, double frequency, double level, std::uint32_t rate);
+
 /// Equal-power gains of a tone placed at pan (-1 left … 0 centre … 1 right)
 /// on two channels: cos and sin of (pan + 1) pi / 4, exactly 0 on the far
 /// channel at either end (so that channel's plan leaves the tone out).
@@ -100,6 +115,15 @@ public:
     /// another thread is in Block.
     void Add(const MixSine& sine);
     void Add(const MixSweep& sweep);
+    /// Adds a waveform: tabulated (PeriodTable) unless its few partials are
+    /// cheaper as sines, or its table would pass PeriodTable::kMaxBytes and
+    /// its partials' plans fit there instead. Throws std::length_error when
+    /// neither fits that memory, std::bad_alloc, and std::invalid_argument as
+    /// BandLimitedPartials does. A waveform with no partial below half the
+    /// rate adds nothing.
+    void Add(const MixWaveform& waveform);
+    /// The most partials a waveform is sounded by as sines.
+    static constexpr std::size_t kFewPartials = 4;
 
     std::uint32_t Rate() const { return rate_; }
     std::uint16_t Channels() const { return channels_; }
@@ -131,6 +155,8 @@ private:
     std::uint64_t samples_;
     std::vector<MixSine> sines_;
     std::vector<MixSweep> sweeps_;
+    struct TabulatedWaveform;
+    std::vector<std::shared_ptr<const TabulatedWaveform>> waveforms_;
     // Made once, by the first Block of any thread, from the sines added by
     // then; an Add afterwards starts afresh.
     std::unique_ptr<Plans> plans_;

@@ -227,6 +227,9 @@ class Command(unittest.TestCase):
             (["--info", "-b", "f32", "440"], "--info measures 8 or 16 bits on one channel"),
             ([str(100 * k) for k in range(1, 22)] + ["saw:50"], "at most 20 tones; the 21st: '2100'"),
             (["110", "--harmonics", "20", "sweep:20-40", "220"], "at most 20 harmonics and tones together: '220'"),
+            # 192 million partials: refused before any of them is made.
+            (["saw:0.001", "-r", "384000", "-d", "1"],
+             "a waveform this low needs more than 64 MB of memory at 384000 Hz"),
         ]
         for args, named in cases:
             with self.subTest(args=args):

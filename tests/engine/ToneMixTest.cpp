@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -197,6 +198,83 @@ TEST(ToneMix, BandLimitedWaveformsHaveEveryPartialBelowHalfTheRate)
     }
 }
 
+// The sum of a waveform's partials at sample n, in long double: the phase of
+// the fundamental exact (113 bits), each harmonic's sine from the one below by
+// sin((k + 1) x) = 2 cos x sin(k x) - sin((k - 1) x), which stays within
+// about k units of the long double's last place.
+double PartialSum(Waveform waveform, double frequency, double level, std::uint64_t n, std::uint32_t rate)
+{
+    const Wide cycles = static_cast<Wide>(frequency) * static_cast<Wide>(n) / static_cast<Wide>(rate);
+    const long double x = static_cast<long double>(2 * kWidePi * (cycles - WideFloor(cycles)));
+    const long double twiceCos = 2.0L * std::cos(x);
+    long double below = 0.0L, sine = std::sin(x), sum = 0.0L;
+    for (int k = 1; k * frequency < rate / 2.0; ++k) {
+        sum += static_cast<long double>(Coefficient(waveform, k)) * sine;
+        const long double above = twiceCos * sine - below;
+        below = sine;
+        sine = above;
+    }
+    return static_cast<double>(level * sum);
+}
+
+TEST(ToneMix, TabulatedWaveformsKeepWithinABillionthOfTheirPartialsSum)
+{
+    if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
+    struct Case {
+        double frequency;
+        std::uint32_t rate;
+    };
+    // 1 Hz at 48 kHz has 23 999 partials; at 96 kHz, 47 999.
+    const Case cases[] = {{1.0, 48000}, {1.0, 96000}, {27.5, 48000}, {27.5, 44100}, {110.0, 48000},
+                          {110.0, 8000}, {1000.0, 48000}, {1000.0, 11025}};
+    constexpr double level = 0.6;
+    std::vector<double> out(B);
+    for (const Waveform waveform : {Waveform::Sawtooth, Waveform::Square, Waveform::Triangle}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << Name(waveform) << " at " << c.frequency << " Hz, " << c.rate << " Hz");
+            double squares = 0.0;
+            for (const Partial& p : BandLimitedOrders(waveform, c.frequency, level, c.rate)) squares += p.amplitude * p.amplitude;
+            const double rms = std::sqrt(squares / 2.0);
+            const std::uint64_t samples = 60ULL * c.rate;
+            ToneMix mix(c.rate, 1, samples);
+            mix.Add(MixWaveform{waveform, c.frequency, level, {}});
+            double worst = 0.0;
+            for (std::uint64_t first : {std::uint64_t{0}, LastBlock(samples) - B}) {
+                mix.Block(first, out.data());
+                for (std::size_t i = 0; i < B; i += 61) {
+                    worst = std::max(worst, std::fabs(out[i] - PartialSum(waveform, c.frequency, level, first + i, c.rate)));
+                }
+            }
+            // Full scale is the sum's peak, never below its RMS.
+            EXPECT_LE(worst, 1e-9 * rms);
+            char figure[64];
+            std::snprintf(figure, sizeof figure, "%s %g Hz at %u Hz", Name(waveform), c.frequency, c.rate);
+            char ratio[32];
+            std::snprintf(ratio, sizeof ratio, "%.2e", worst / rms);
+            RecordProperty(figure, ratio);  // the largest difference against the RMS, for the record
+        }
+    }
+}
+
+TEST(ToneMix, AWaveformTooLowForItsRateIsRefusedBeforeAnyWork)
+{
+    // 0.001 Hz at 384 kHz would have 192 million partials: refused at once,
+    // without making them.
+    ToneMix mix(384000, 1, 384000);
+    EXPECT_THROW(mix.Add(MixWaveform{Waveform::Sawtooth, 0.001, 1.0, {}}), std::length_error);
+    // Below what a table holds, partials whose plans fit are sounded as sines.
+    ToneMix sines(48000, 1, B);
+    EXPECT_NO_THROW(sines.Add(MixWaveform{Waveform::Sawtooth, 0.3, 1.0, {}}));
+    // A waveform of one partial is that sine, sample for sample.
+    ToneMix square(48000, 1, B), sine(48000, 1, B);
+    square.Add(MixWaveform{Waveform::Square, 8000.0, 0.5, {}});
+    sine.Add(MixSine{8000.0, 0.5, {}});
+    std::vector<double> a(B), b(B);
+    square.Block(0, a.data());
+    sine.Block(0, b.data());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), B * sizeof(double)), 0);
+}
+
 TEST(ToneMix, WaveformsReachTheirSeriesValueAQuarterPeriodIn)
 {
     // At a quarter of the period sin(n pi / 2) is 1, 0, -1, 0 ...: the sawtooth
@@ -277,7 +355,7 @@ TEST(ToneMix, SweepsFollowTheirClosedFormPhaseToTheEnd)
     }
 }
 
-// Sines, a waveform and a sweep over two channels.
+// Sines, a waveform as its partials and one from its table, and a sweep, over two channels.
 ToneMix SomeMix(std::uint64_t samples)
 {
     ToneMix mix(48000, 2, samples);
@@ -286,6 +364,7 @@ ToneMix SomeMix(std::uint64_t samples)
     }
     mix.Add(MixSine{3000.0, 0.3, PanGains(-1.0)});
     mix.Add(MixSweep{50.0, 15000.0, MixSweep::Law::Logarithmic, 0.4, PanGains(0.6)});
+    mix.Add(MixWaveform{Waveform::Triangle, 55.0, 0.3, PanGains(0.2)});
     return mix;
 }
 
