@@ -262,11 +262,17 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
     for (const auto& waveform : waveforms_) {
         const double start = CyclesAt(waveform->frequency, first, rate);
         const double step = waveform->frequency / rate;
+        // The phases first, then the table's values: two loops whose samples
+        // do not wait for each other.
         for (std::size_t i = 0; i < valid; ++i) {
-            double cycles = start + static_cast<double>(i) * step;
-            cycles -= std::floor(cycles);
-            const double value = waveform->table.At(cycles);
-            for (std::size_t c = 0; c < C; ++c) out[i * C + c] += value * waveform->gains[c];
+            const double cycles = start + static_cast<double>(i) * step;  // 0 … 2048: truncation is the floor
+            scratch[i] = cycles - static_cast<double>(static_cast<std::int64_t>(cycles));
+        }
+        waveform->table.Values(scratch, valid);
+        for (std::size_t c = 0; c < C; ++c) {
+            const double gain = waveform->gains[c];
+            if (gain == 0.0) continue;
+            for (std::size_t i = 0; i < valid; ++i) out[i * C + c] += scratch[i] * gain;
         }
     }
     for (const SweepPhase& sweep : plans.sweeps) {

@@ -48,14 +48,18 @@ public:
     double At(double cycles) const noexcept
     {
         const double position = cycles * static_cast<double>(knots_);  // exact: knots_ is a power of two
-        const double nearest = std::floor(position + 0.5);
-        const double u = position - nearest;  // exact, within ±1/2 (and a rounding of the sum)
-        const std::size_t knot = static_cast<std::size_t>(static_cast<std::int64_t>(nearest)) & (knots_ - 1);
+        // position is not negative: truncation is the floor, and a quick one.
+        const auto whole = static_cast<std::int64_t>(position + 0.5);
+        const double u = position - static_cast<double>(whole);  // exact, within ±1/2 (and a rounding of the sum)
+        const std::size_t knot = static_cast<std::size_t>(whole) & (knots_ - 1);
         const double* c = coefficients_.data() + knot * kCoefficients;
         double value = c[7];
         for (int k = 6; k >= 0; --k) value = value * u + c[k];
         return value;
     }
+
+    /// At for each of count phases in place: values[i] = At(values[i]).
+    void Values(double* values, std::size_t count) const noexcept;
 
     std::size_t Knots() const noexcept { return knots_; }
 

@@ -122,8 +122,9 @@ public:
     /// BandLimitedPartials does. A waveform with no partial below half the
     /// rate adds nothing.
     void Add(const MixWaveform& waveform);
-    /// The most partials a waveform is sounded by as sines.
-    static constexpr std::size_t kFewPartials = 4;
+    /// The most partials a waveform is sounded by as sines: up to about this
+    /// many, the recurrence costs less per sample than the table.
+    static constexpr std::size_t kFewPartials = 48;
 
     std::uint32_t Rate() const { return rate_; }
     std::uint16_t Channels() const { return channels_; }
