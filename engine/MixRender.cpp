@@ -14,6 +14,10 @@
 
 namespace {
 
+// What one write hands to a file at least, where a block is smaller: a
+// system call per block of a mono file (8 KB) costs more than its samples.
+constexpr std::uint64_t kChunkBytes = 128 * 1024;
+
 std::uint64_t BlockCount(const ToneMix& mix)
 {
     const std::uint64_t size = ToneMix::BlockSamples();
@@ -84,7 +88,10 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
     const PcmLayout layout = PcmLayoutOf(format, frames);
     try {
         const std::size_t blockFrames = ToneMix::BlockSamples();
-        ChunkMemory memory(RenderThreads(), blockFrames * format.BlockBytes());
+        const std::uint64_t blockBytes = std::uint64_t{blockFrames} * format.BlockBytes();
+        const std::uint64_t chunkBlocks = std::max<std::uint64_t>(1, kChunkBytes / blockBytes);
+        const std::uint64_t blocks = BlockCount(mix);
+        ChunkMemory memory(RenderThreads(), static_cast<std::size_t>(chunkBlocks * blockBytes));
         auto buffers = MixBuffers(mix, memory.threads);
         ReplacingFile file;
         switch (file.Open(path, layout.headerBytes + layout.dataBytes)) {
@@ -125,18 +132,23 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
         }
         int writeError = 0;
         const WriteResult result = WriteChunks(
-            BlockCount(mix), std::uint64_t{blockFrames} * format.BlockBytes(), layout.dataBytes, memory,
-            [&](unsigned t, std::uint64_t block, unsigned char* out) {
-                const std::uint64_t first = block * blockFrames;
-                double* s = BlockInto(mix, first, buffers[t].get());
-                const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, frames - first));
-                if (fadeFrames > 0) {
-                    for (std::size_t i = 0; i < count; ++i) {
-                        const double gain = FadeGain(first + i, frames, fadeFrames);
-                        for (std::uint16_t c = 0; c < mix.Channels(); ++c) s[i * mix.Channels() + c] *= gain;
+            (blocks + chunkBlocks - 1) / chunkBlocks, chunkBlocks * blockBytes, layout.dataBytes, memory,
+            [&](unsigned t, std::uint64_t chunk, unsigned char* out) {
+                std::size_t written = 0;
+                const std::uint64_t end = std::min(blocks, (chunk + 1) * chunkBlocks);
+                for (std::uint64_t block = chunk * chunkBlocks; block < end; ++block) {
+                    const std::uint64_t first = block * blockFrames;
+                    double* s = BlockInto(mix, first, buffers[t].get());
+                    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(blockFrames, frames - first));
+                    if (fadeFrames > 0) {
+                        for (std::size_t i = 0; i < count; ++i) {
+                            const double gain = FadeGain(first + i, frames, fadeFrames);
+                            for (std::uint16_t c = 0; c < mix.Channels(); ++c) s[i * mix.Channels() + c] *= gain;
+                        }
                     }
+                    written += encoder.Encode(s, count, first, out + written);
                 }
-                return encoder.Encode(s, count, first, out);
+                return written;
             },
             progress, file.Stream(), writeError);
         switch (result) {
