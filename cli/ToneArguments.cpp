@@ -269,7 +269,13 @@ std::vector<Tone> RowTones(const KalvoSettings& settings)
     ToneDocument document;
     document.Open(settings);
     std::vector<Tone> tones;
-    for (const SoundRow& row : document.Sound().rows) tones.push_back(Tone{row.frequency, row.ratio, row.muted});
+    for (const SoundRow& row : document.Sound().rows) {
+        Tone tone;
+        tone.frequency = row.frequency;
+        tone.ratio = row.ratio;
+        tone.muted = row.muted;
+        tones.push_back(tone);
+    }
     return tones;
 }
 
@@ -288,10 +294,35 @@ const char* Translated(const char* english) { return _(english); }
 
 bool RenderRequest::NeedsMix() const
 {
-    if (channels > 1 || bits > 16 || floatSamples || dither || samples) return true;
+    if (channels > 1 || bits > 16 || floatSamples || dither || samples || phases != PhaseRule::Zero) return true;
     return std::any_of(tones.begin(), tones.end(), [](const Tone& tone) {
-        return tone.kind != ToneKind::Sine || tone.placement != Placement::Everywhere;
+        return tone.kind != ToneKind::Sine || tone.placement != Placement::Everywhere || tone.phase;
     });
+}
+
+std::vector<double> StartPhases(const RenderRequest& request)
+{
+    std::vector<PhasedTone> set;
+    std::vector<std::size_t> members;
+    for (std::size_t k = 0; k < request.tones.size(); ++k) {
+        const Tone& tone = request.tones[k];
+        if (tone.kind == ToneKind::Sine && !tone.muted && !tone.phase && tone.ratio != 0.0) {
+            set.push_back(PhasedTone{tone.frequency, tone.ratio});
+            members.push_back(k);
+        }
+    }
+    const std::uint64_t samples =
+        request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
+    const std::vector<double> ruled = MultitonePhases(request.phases, set, request.rate, samples);
+    std::vector<double> phases(request.tones.size(), 0.0);
+    for (std::size_t m = 0; m < members.size(); ++m) phases[members[m]] = ruled[m];
+    for (std::size_t k = 0; k < request.tones.size(); ++k) {
+        if (const std::optional<double> degrees = request.tones[k].phase) {
+            const double cycles = *degrees / 360.0;
+            phases[k] = cycles - std::floor(cycles);
+        }
+    }
+    return phases;
 }
 
 bool IsWaveName(std::string_view name)
@@ -407,6 +438,20 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
                 sweepLaw = MixSweep::Law::Logarithmic;
             } else {
                 throw Usage(_("invalid sweep"), text, _("lin or log"));
+            }
+        } else if (option == "--phases") {
+            const std::string text = value();
+            const std::string folded = FoldFullWidthUtf8(text);
+            if (folded == "zero") {
+                request.phases = PhaseRule::Zero;
+            } else if (folded == "schroeder") {
+                request.phases = PhaseRule::Schroeder;
+            } else if (folded == "newman") {
+                request.phases = PhaseRule::Newman;
+            } else if (folded == "low-crest") {
+                request.phases = PhaseRule::LowCrest;
+            } else {
+                throw Usage(_("invalid phases"), text, _("zero, schroeder, newman or low-crest"));
             }
         } else if (option == "--dither") {
             flag();
@@ -532,6 +577,19 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             tone.placement = placement->first;
             tone.pan = placement->second;
             rest = rest.substr(0, at);
+        }
+        // A start phase in degrees after '~', which neither a level nor a place takes.
+        if (const std::size_t tilde = rest.find('~'); tilde != std::string_view::npos) {
+            std::string phaseText(rest.substr(tilde + 1));
+            if (phaseText.size() > 3 && phaseText.compare(phaseText.size() - 3, 3, "deg") == 0) {
+                phaseText.resize(phaseText.size() - 3);
+            }
+            const std::optional<double> degrees = Decimal(phaseText);
+            if (!degrees || !std::isfinite(*degrees) || std::fabs(*degrees) > 1e6) {
+                throw Usage(_("invalid phase"), text, _("degrees after ~, for example 440~90 or 440:0.5~-45deg"));
+            }
+            tone.phase = *degrees;
+            rest = rest.substr(0, tilde);
         }
         const std::size_t colon = rest.find(':');
         const std::string frequencyText(rest.substr(0, colon));

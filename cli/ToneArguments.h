@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "MultitonePhases.h"
 #include "PcmFormat.h"
 #include "ToneMix.h"
 
@@ -30,6 +31,9 @@ struct Tone {
     double toFrequency = 0.0;  ///< a sweep's end, Hz
     Placement placement = Placement::Everywhere;
     double pan = 0.0;  ///< under Placement::Pan: -1 left … 0 centre … 1 right, equal-power (PanGains)
+    /// The start phase given after '~', in degrees; a waveform's is its
+    /// fundamental's (the whole waveform shifted), a sweep's its start.
+    std::optional<double> phase;
 };
 
 struct RenderRequest {
@@ -57,6 +61,8 @@ struct RenderRequest {
     /// Triangular dither of one step before quantizing; integers only.
     bool dither = false;
     MixSweep::Law sweepLaw = MixSweep::Law::Linear;
+    /// The start phases of the sines that give none of their own (--phases).
+    PhaseRule phases = PhaseRule::Zero;
     /// The exact number of samples of --samples; without it the sound has
     /// duration x rate samples, truncated, as the window's.
     std::optional<std::uint64_t> samples;
@@ -91,6 +97,10 @@ inline constexpr std::size_t kMaxTones = 20;
 /// WAVE_FORMAT_EXTENSIBLE's channel masks name in common use and players
 /// map; a placed tone sounds on channels 1 and 2 only.
 inline constexpr std::uint16_t kMaxChannels = 8;
+
+/// Each tone's start phase in cycles (0 … 1): its own where it gives one, else
+/// the rule's among the sines that sound (waveforms and sweeps start at 0).
+std::vector<double> StartPhases(const RenderRequest& request);
 
 /// Whether name is one for the files this program writes: its last part ends
 /// in .wav or .wave (in any case) or has no extension (as /dev/null, or a

@@ -59,7 +59,7 @@ const char* const kHelp[] = {
        "Sums sine waves and writes them as a WAVE file or plays them; the window's\n"
        "settings give the same bytes.\n"
        "\n"),
-    N_("Tones: [KIND:]FREQUENCY[:LEVEL][@PLACE]\n"
+    N_("Tones: [KIND:]FREQUENCY[:LEVEL][~PHASE][@PLACE]\n"
        "  FREQUENCY  440, 440.5, 440Hz, 0.44kHz, or a note A4, C#5, Bb3 (C0 to B8)\n"
        "  LEVEL      a ratio 0.5, a percentage 50%, decibels -6dB (default 1)\n"
        "  KIND       none: a sine, up to 20 of them as the window's rows;\n"
@@ -67,6 +67,8 @@ const char* const kHelp[] = {
        "             harmonic below half the rate, in any number;\n"
        "             sweep:F1-F2 from F1 to F2 over the duration (the first '-'\n"
        "             that does not follow an exponent's e: sweep:1e-3-2e-3kHz)\n"
+       "  ~PHASE     the start phase in degrees (default 0): 440~90 starts at its\n"
+       "             peak; a waveform's shifts it whole in time\n"
        "  @PLACE     with -c 2 or more: @L on channel 1, @R on channel 2, or a pan\n"
        "             @-1 to @1 between them (equal power); without it the tone\n"
        "             sounds the same on every channel\n"
@@ -95,6 +97,9 @@ const char* const kHelp[] = {
        "      --harmonics N      harmonics 2 to N of the first tone, below half the rate\n"
        "      --just             notes in just intonation (from A of the same octave)\n"
        "      --sweep lin|log    sweeps linear or logarithmic in frequency (default lin)\n"
+       "      --phases RULE      the start phases of the sines without one of their\n"
+       "                         own: zero (default), schroeder, newman, or low-crest,\n"
+       "                         searched for the lowest crest factor\n"
        "      --dither           triangular dither of one step before quantizing to\n"
        "                         integers (off by default, as in the window)\n"
        "      --absolute         each level is the tone's peak against full scale; the\n"
@@ -415,12 +420,15 @@ ToneMix MixOf(const RenderRequest& request)
     const std::uint64_t samples =
         request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
     ToneMix mix(request.rate, request.channels, samples);
-    for (const Tone& tone : request.tones) {
+    const std::vector<double> phases = StartPhases(request);
+    for (std::size_t k = 0; k < request.tones.size(); ++k) {
+        const Tone& tone = request.tones[k];
+        const double phase = phases[k];
         if (tone.muted) continue;
         const std::vector<double> gains = GainsOf(tone, request.channels);
         switch (tone.kind) {
         case ToneKind::Sine:
-            mix.Add(MixSine{tone.frequency, tone.ratio, gains});
+            mix.Add(MixSine{tone.frequency, tone.ratio, gains, phase});
             break;
         case ToneKind::Sawtooth:
         case ToneKind::Square:
@@ -428,11 +436,11 @@ ToneMix MixOf(const RenderRequest& request)
             const Waveform waveform = tone.kind == ToneKind::Sawtooth ? Waveform::Sawtooth
                                       : tone.kind == ToneKind::Square ? Waveform::Square
                                                                       : Waveform::Triangle;
-            mix.Add(MixWaveform{waveform, tone.frequency, tone.ratio, gains});
+            mix.Add(MixWaveform{waveform, tone.frequency, tone.ratio, gains, phase});
             break;
         }
         case ToneKind::Sweep:
-            mix.Add(MixSweep{tone.frequency, tone.toFrequency, request.sweepLaw, tone.ratio, gains});
+            mix.Add(MixSweep{tone.frequency, tone.toFrequency, request.sweepLaw, tone.ratio, gains, phase});
             break;
         }
     }

@@ -32,10 +32,11 @@ struct SweepPhase {
     long double a = 0.0L, b = 0.0L;  // linear
     long double A = 0.0L, g = 0.0L;  // logarithmic
     double level = 1.0;
+    double offset = 0.0;  // cycles from the start
     std::vector<double> gains;
 
     SweepPhase(const MixSweep& sweep, std::uint32_t rate, std::uint64_t samples, std::uint16_t channels)
-        : level(sweep.level), gains(ChannelGains(sweep.gains, channels))
+        : level(sweep.level), offset(sweep.phase), gains(ChannelGains(sweep.gains, channels))
     {
         const long double f1 = sweep.from, f2 = sweep.to, fs = rate;
         const long double N = static_cast<long double>(std::max<std::uint64_t>(samples, 1));
@@ -56,7 +57,7 @@ struct SweepPhase {
     double Cycles(std::uint64_t n) const noexcept
     {
         const long double x = static_cast<long double>(n);  // exact, and so is x², below 2^64
-        const long double cycles = logarithmic ? A * std::expm1(g * x) : x * (a + b * x);
+        const long double cycles = (logarithmic ? A * std::expm1(g * x) : x * (a + b * x)) + offset;
         return static_cast<double>(cycles - std::floor(cycles));
     }
 };
@@ -68,6 +69,7 @@ bool WithinHalfTheRate(double frequency, std::uint32_t rate) { return frequency 
 // A waveform's period, and where it sounds.
 struct ToneMix::TabulatedWaveform {
     double frequency;
+    double phase;
     PeriodTable table;
     std::vector<double> gains;
 };
@@ -203,12 +205,14 @@ void ToneMix::Add(const MixWaveform& waveform)
             throw std::length_error("a waveform's partials would pass their memory limit");
         }
         for (const Partial& h : harmonics) {
-            Add(MixSine{static_cast<double>(h.order) * waveform.frequency, h.amplitude, gains});
+            // Shifted in time with the fundamental: harmonic n moves n times as far in its cycle.
+            const double shift = static_cast<double>(h.order) * waveform.phase;
+            Add(MixSine{static_cast<double>(h.order) * waveform.frequency, h.amplitude, gains, shift - std::floor(shift)});
         }
         return;
     }
     waveforms_.push_back(std::make_shared<const TabulatedWaveform>(
-        TabulatedWaveform{waveform.frequency, PeriodTable(harmonics), gains}));
+        TabulatedWaveform{waveform.frequency, waveform.phase, PeriodTable(harmonics), gains}));
     if (!plans_ || plans_->made) plans_ = std::make_unique<Plans>();
 }
 
@@ -230,9 +234,17 @@ void ToneMix::Prepare() const
             const std::size_t count = static_cast<std::size_t>(
                 std::count_if(sines_.begin(), sines_.end(), [c](const MixSine& s) { return s.gains[c] != 0.0; }));
             SinePlanTables& tables = plans.tables.emplace_back(count, static_cast<double>(rate_));
-            std::size_t m = 0;
-            for (const MixSine& sine : sines_) {
-                if (sine.gains[c] != 0.0) tables.Set(m++, sine.frequency, sine.level * sine.gains[c]);
+            const bool phased = std::any_of(sines_.begin(), sines_.end(), [](const MixSine& s) { return s.phase != 0.0; });
+            if (phased) {
+                tables.Clear(static_cast<double>(rate_));
+                for (const MixSine& sine : sines_) {
+                    if (sine.gains[c] != 0.0) tables.Add(sine.frequency, sine.level * sine.gains[c], sine.phase);
+                }
+            } else {
+                std::size_t m = 0;
+                for (const MixSine& sine : sines_) {
+                    if (sine.gains[c] != 0.0) tables.Set(m++, sine.frequency, sine.level * sine.gains[c]);
+                }
             }
         }
         for (const SinePlanTables& tables : plans.tables) plans.plans.push_back(tables.Plan());
@@ -260,7 +272,8 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
     // and steps from there: within a block that adds less than 1e-12 of a cycle.
     const double rate = static_cast<double>(rate_);
     for (const auto& waveform : waveforms_) {
-        const double start = CyclesAt(waveform->frequency, first, rate);
+        double start = CyclesAt(waveform->frequency, first, rate) + waveform->phase;
+        start -= std::floor(start);
         const double step = waveform->frequency / rate;
         // The phases first, then the table's values: two loops whose samples
         // do not wait for each other.

@@ -109,6 +109,9 @@ _kalvo_render()
         --sweep)
             COMPREPLY=($(compgen -W 'lin log' -- "$cur"))
             ;;
+        --phases)
+            COMPREPLY=($(compgen -W 'zero schroeder newman low-crest' -- "$cur"))
+            ;;
         -a | --amplitude)
             _kalvo_render_level "$cur"
             ;;
@@ -143,7 +146,7 @@ _kalvo_render()
             elif [[ $cur == -* && -z $tones_only ]]; then
                 COMPREPLY=($(compgen -W '-r --rate -b --bits -c --channels -d --duration --samples
                     -a --amplitude --settings -o --output --play --fade --harmonics --just --sweep
-                    --dither --absolute --info -q --quiet -h --help --version' -- "$cur"))
+                    --phases --dither --absolute --info -q --quiet -h --help --version' -- "$cur"))
             elif [[ $cur == [0-9.]* ]]; then
                 _kalvo_render_units "$cur" Hz kHz
             else

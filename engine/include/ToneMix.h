@@ -46,6 +46,8 @@ struct MixSine {
     double frequency = 0.0;
     double level = 1.0;
     std::vector<double> gains;
+    /// Where it starts in its cycle: sin(2 pi (f n / rate + phase)), 0 … 1.
+    double phase = 0.0;
 };
 
 /// A sweep from frequency from to frequency to (both within 0 … rate / 2,
@@ -65,6 +67,8 @@ struct MixSweep {
     Law law = Law::Linear;
     double level = 1.0;
     std::vector<double> gains;
+    /// Cycles added to its phase from the start, 0 … 1.
+    double phase = 0.0;
 };
 
 /// The partials of a band-limited waveform as a sum of sines: every harmonic
@@ -88,6 +92,8 @@ struct MixWaveform {
     double frequency = 0.0;
     double level = 1.0;
     std::vector<double> gains;
+    /// Where its period starts, 0 … 1: the whole waveform shifted in time.
+    double phase = 0.0;
 };
 
 /// The same partials as harmonic orders of the fundamental and their amplitudes.

@@ -134,3 +134,48 @@ TEST(ParseArguments, HarmonicsKeepTheFundamentalsPlaceAndCountOnlySines)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseArguments, StartPhasesByTheToneOrByARule)
+{
+    struct Case {
+        Args args;
+        double degrees;
+        double level;
+    };
+    const Case cases[] = {
+        {{"440~90"}, 90.0, 1.0},
+        {{"440:0.5~-45deg"}, -45.0, 0.5},  // after the level; the unit may be written
+        {{"-c", "2", "saw:110:-6dB~180@L"}, 180.0, 0.5011872336272722},
+        {{"sweep:20-200~0.5"}, 0.5, 1.0},
+        {{"４４０～９０"}, 90.0, 1.0},  // full width
+    };
+    for (const Case& c : cases) {
+        const RenderRequest request = Parsed(c.args);
+        ASSERT_EQ(request.tones.size(), 1u) << c.args.back();
+        ASSERT_TRUE(request.tones[0].phase.has_value()) << c.args.back();
+        EXPECT_DOUBLE_EQ(*request.tones[0].phase, c.degrees) << c.args.back();
+        EXPECT_NEAR(request.tones[0].ratio, c.level, 1e-12) << c.args.back();
+        EXPECT_TRUE(request.NeedsMix()) << "the window's engine has no phases";
+    }
+    // A tone's own phase stands; the rule gives the other sines theirs; 0 without either.
+    const RenderRequest plain = Parsed({"100", "200", "300"});
+    EXPECT_FALSE(plain.NeedsMix()) << "zero phases are the window's bytes";
+    EXPECT_EQ(StartPhases(plain), (std::vector<double>{0.0, 0.0, 0.0}));
+    const RenderRequest ruled = Parsed({"100", "200~-90", "300", "saw:50", "--phases", "newman"});
+    EXPECT_EQ(ruled.phases, PhaseRule::Newman);
+    const std::vector<double> phases = StartPhases(ruled);
+    ASSERT_EQ(phases.size(), 4u);
+    // Newman's for two tones: cosines at 0 and pi / 2, sines a quarter on.
+    EXPECT_NEAR(phases[0], 0.25, 1e-15);
+    EXPECT_NEAR(phases[1], 0.75, 1e-15) << "-90 degrees";
+    EXPECT_NEAR(phases[2], 0.5, 1e-15);
+    EXPECT_EQ(phases[3], 0.0) << "a waveform is not one of the rule's sines";
+
+    for (const Args& bad : {Args{"440~"}, Args{"440~ninety"}, Args{"440~90@L~3"}, Args{"440", "--phases", "random"}}) {
+        EXPECT_THROW(Parsed(bad), UsageError) << bad.back();
+    }
+}
+
+}  // namespace

@@ -629,6 +629,46 @@ class Command(unittest.TestCase):
                 self.assertTrue(lines["Levels"].startswith("absolute"), lines)
                 self.assertEqual(lines["Tone 1"], f"2000.000 Hz, {level:.3f} dBFS")
 
+    def test_a_start_phase_in_degrees_shifts_the_tone(self):
+        out = self.path("phase.wav")
+        # 2000 Hz at 8000 Hz: four samples a cycle, 0, 1, 0, -1 at phase 0; a
+        # quarter of a cycle on at 90 degrees, three quarters at -90.
+        peak = 32767
+        cases = [
+            (["2000~0"], [0, peak, 0, -peak]),
+            (["2000~90"], [peak, 0, -peak, 0]),
+            (["2000:0.5~-90deg"], [-(peak // 2), 0, peak // 2, 0]),
+            (["2000~450"], [peak, 0, -peak, 0]),   # a turn and a quarter
+        ]
+        for args, first in cases:
+            with self.subTest(args=args):
+                result = self.run_render("--absolute", *args, "-r", "8000", "--samples", "8", "-o", out)
+                self.assertEqual(result.returncode, 0, result.stderr.decode())
+                _, _, x = samples_of(out)
+                self.assertEqual(x[:4], first)
+                self.assertEqual(x[4:8], first)
+
+    def test_phase_rules_lower_the_crest_factor_that_info_shows(self):
+        out = self.path("multitone.wav")
+        tones = [str(100 * k) for k in range(1, 21)]
+        crests = {}
+        for rule in ("zero", "schroeder", "newman", "low-crest"):
+            result = self.run_render(*tones, "--phases", rule, "-r", "48000", "-d", "1", "--info", "-o", out)
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            lines = dict(line.split(": ", 1) for line in result.stdout.decode().splitlines())
+            crests[rule] = float(lines["Crest factor"].split()[0])
+            # The figure is the file's, read back here.
+            _, _, x = samples_of(out)
+            rms = math.sqrt(sum(v * v for v in x) / len(x))
+            self.assertAlmostEqual(crests[rule], max(abs(v) for v in x) / rms, places=2)
+        self.assertAlmostEqual(crests["zero"], 4.69, places=2)
+        self.assertLessEqual(crests["schroeder"], 2.0)
+        self.assertLessEqual(crests["newman"], 2.0)
+        self.assertLessEqual(crests["low-crest"], 1.6)
+        # Under zero, the window's bytes: the same file as without the option.
+        self.assertEqual(self.run_render(*tones, "--phases", "zero", "-r", "48000", "-d", "1", "-o", "-").stdout,
+                         self.run_render(*tones, "-r", "48000", "-d", "1", "-o", "-").stdout)
+
     def test_absolute_refuses_a_sum_beyond_full_scale_with_its_peak(self):
         def peak_of(rate, seconds, tones):
             """The sum's largest magnitude, computed here sample by sample."""

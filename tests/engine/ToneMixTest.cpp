@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "SineKernels.h"
+#include "MultitonePhases.h"
 #include "ToneMix.h"
 #include "WideMath.h"
 
@@ -425,6 +426,90 @@ TEST(ToneMix, RefusesWhatItCannotSound)
     };
     for (const auto& [what, make] : cases) EXPECT_THROW(make(), std::invalid_argument) << what;
     EXPECT_TRUE(BandLimitedPartials(Waveform::Sawtooth, 24000.0, 1.0, 48000).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The crest factor of the mix's first second (one channel).
+double CrestOf(const ToneMix& mix)
+{
+    std::vector<double> out(B);
+    double peak = 0.0, squares = 0.0;
+    std::uint64_t count = 0;
+    for (std::uint64_t first = 0; first < mix.Samples(); first += B) {
+        mix.Block(first, out.data());
+        for (std::size_t i = 0; i < B && first + i < mix.Samples(); ++i, ++count) {
+            peak = std::max(peak, std::fabs(out[i]));
+            squares += out[i] * out[i];
+        }
+    }
+    return peak / std::sqrt(squares / static_cast<double>(count));
+}
+
+TEST(MultitonePhases, BringTheCrestFactorOfTwentyEqualHarmonicsDown)
+{
+    // 100 Hz and its harmonics to 2 kHz at 48 kHz, all at the same level.
+    std::vector<PhasedTone> tones;
+    for (int k = 20; k >= 1; --k) tones.push_back(PhasedTone{100.0 * k, 0.5});  // in any order
+    struct Case {
+        PhaseRule rule;
+        const char* name;
+        double lowest, highest;
+    };
+    const Case cases[] = {
+        {PhaseRule::Zero, "zero", 4.68, 4.70},  // every sine from phase 0
+        {PhaseRule::Schroeder, "schroeder", 1.0, 2.0},
+        {PhaseRule::Newman, "newman", 1.0, 2.0},
+        {PhaseRule::LowCrest, "low-crest", 1.0, 1.6},
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> phases = MultitonePhases(c.rule, tones, 48000, 48000);
+        ASSERT_EQ(phases.size(), tones.size());
+        ToneMix mix(48000, 1, 48000);
+        for (std::size_t k = 0; k < tones.size(); ++k) {
+            EXPECT_GE(phases[k], 0.0);
+            EXPECT_LT(phases[k], 1.0);
+            mix.Add(MixSine{tones[k].frequency, tones[k].level, {}, phases[k]});
+        }
+        const double crest = CrestOf(mix);
+        EXPECT_GE(crest, c.lowest) << c.name;
+        EXPECT_LE(crest, c.highest) << c.name;
+        RecordProperty(std::string("crest factor, ") + c.name, std::to_string(crest));
+        EXPECT_EQ(MultitonePhases(c.rule, tones, 48000, 48000), phases) << c.name << ": the same tones, the same phases";
+    }
+    // Schroeder's phases for equal levels, k = 1 … N in order of frequency:
+    // cosines at -pi k (k - 1) / N, a quarter cycle on for sines.
+    const std::vector<double> schroeder = MultitonePhases(PhaseRule::Schroeder, tones, 48000, 48000);
+    for (int k = 1; k <= 20; ++k) {
+        const double cycles = -k * (k - 1) / 40.0 + 0.25;
+        EXPECT_NEAR(schroeder[20 - k], cycles - std::floor(cycles), 1e-12) << "harmonic " << k;
+    }
+}
+
+TEST(ToneMix, APhasedSineStartsWhereItsPhaseSays)
+{
+    if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
+    constexpr std::uint32_t rate = 48000;
+    const std::uint64_t samples = 60ULL * rate;
+    ToneMix mix(rate, 1, samples);
+    mix.Add(MixSine{1234.5, 0.5, {}, 0.25});
+    mix.Add(MixSine{440.0, 0.25, {}, 0.0});
+    mix.Add(MixWaveform{Waveform::Triangle, 55.0, 0.25, {}, 0.5});  // half a period on: inverted
+    std::vector<double> out(B);
+    for (std::uint64_t first : {std::uint64_t{0}, LastBlock(samples) - B}) {
+        mix.Block(first, out.data());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < B; i += 7) {
+            const std::uint64_t n = first + i;
+            const Wide cycles = static_cast<Wide>(1234.5) * static_cast<Wide>(n) / rate + static_cast<Wide>(0.25);
+            const double expected = 0.5 * SineOfCycles(cycles) + 0.25 * ExactSine(440.0, n, rate) -
+                                    PartialSum(Waveform::Triangle, 55.0, 0.25, n, rate);
+            worst = std::max(worst, std::fabs(out[i] - expected));
+        }
+        EXPECT_LE(worst, 1e-9) << "block at " << first;
+    }
 }
 
 }  // namespace

@@ -216,6 +216,7 @@ COMPLETIONS = [
     ("a duration's units", ["-d", "0.02"], ["0.02h", "0.02min", "0.02ms", "0.02s"], ["-d", "{}", "440"]),
     ("a unit begun in another case", ["-d", "0.5M"], ["0.5min", "0.5ms"], ["-d", "{}", "440"]),
     ("the sweep laws", ["--sweep", ""], ["lin", "log"], ["--sweep", "{}", "sweep:20-2000"]),
+    ("the phase rules", ["--phases", ""], ["low-crest", "newman", "schroeder", "zero"], ["--phases", "{}", "440", "550"]),
     ("the kinds of tone", ["s"], ["saw:", "square:", "sweep:"], None),
     ("a waveform's frequency", ["saw", ":", "1k"], ["1kHz"], ["saw:{}"]),
     ("a waveform's level", ["saw", ":", "110", ":", "-6"], ["-6dB"], ["saw:110:{}"]),
