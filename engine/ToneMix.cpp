@@ -51,6 +51,10 @@ struct SweepPhase {
             a = f1 / fs;
             b = (f2 - f1) / (2.0L * N * fs);
         }
+        if (logarithmic) {
+            const long double most = kSmallExponent / std::fabs(g);
+            stretch = static_cast<std::size_t>(std::clamp(most, 1.0L, 256.0L));
+        }
     }
 
     /// frac(c(n)) in [0, 1).
@@ -60,6 +64,47 @@ struct SweepPhase {
         const long double cycles = (logarithmic ? A * std::expm1(g * x) : x * (a + b * x)) + offset;
         return static_cast<double>(cycles - std::floor(cycles));
     }
+
+    /// frac(c(first + i)) for i below count into out. The phase is worked out
+    /// exactly (Cycles) at the start of every stretch of Stretch() samples;
+    /// within one, what it gains is at most a few hundred cycles, which
+    /// double precision gives within 1e-13 of a cycle: linearly
+    /// i (a + 2 b n0) + b i², logarithmically K expm1(g i) with K = A e^(g n0)
+    /// and expm1 by its Taylor series, g i staying below kSmallExponent.
+    void Fill(std::uint64_t first, std::size_t count, double* out) const noexcept
+    {
+        for (std::size_t start = 0; start < count; start += stretch) {
+            const std::size_t length = std::min(stretch, count - start);
+            const std::uint64_t n0 = first + start;
+            const double base = Cycles(n0);
+            out[start] = base;
+            const long double x0 = static_cast<long double>(n0);
+            if (logarithmic) {
+                const auto K = static_cast<double>(A + A * std::expm1(g * x0));
+                const auto gd = static_cast<double>(g);
+                for (std::size_t i = 1; i < length; ++i) {
+                    const double x = gd * static_cast<double>(i);
+                    // expm1(x) = x (1 + x/2 (1 + x/3 (1 + ... (1 + x/7)))): the next term is below 1e-19 of it.
+                    double series = 1.0 + x / 7.0;
+                    for (int k = 6; k >= 2; --k) series = 1.0 + x / k * series;
+                    const double cycles = base + K * (x * series);
+                    out[start + i] = cycles - std::floor(cycles);
+                }
+            } else {
+                const auto slope = static_cast<double>(a + 2.0L * b * x0);
+                const auto curve = static_cast<double>(b);
+                for (std::size_t i = 1; i < length; ++i) {
+                    const double d = static_cast<double>(i);
+                    const double cycles = base + (d * slope + curve * d * d);
+                    out[start + i] = cycles - std::floor(cycles);
+                }
+            }
+        }
+    }
+
+    /// Where g i stays small enough for seven terms of expm1's series.
+    static constexpr double kSmallExponent = 1e-2;
+    std::size_t stretch = 256;
 };
 
 bool WithinHalfTheRate(double frequency, std::uint32_t rate) { return frequency >= 0.0 && frequency <= rate / 2.0; }
@@ -289,9 +334,10 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
         }
     }
     for (const SweepPhase& sweep : plans.sweeps) {
+        sweep.Fill(first, valid, scratch);
         for (std::size_t i = 0; i < valid; ++i) {
             double sine = 0.0, cosine = 0.0;
-            cycle_sine::SinCos(sweep.Cycles(first + i), sine, cosine);
+            cycle_sine::SinCos(scratch[i], sine, cosine);
             const double value = sweep.level * sine;
             for (std::size_t c = 0; c < C; ++c) out[i * C + c] += value * sweep.gains[c];
         }

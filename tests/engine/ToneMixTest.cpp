@@ -356,6 +356,28 @@ TEST(ToneMix, SweepsFollowTheirClosedFormPhaseToTheEnd)
     }
 }
 
+TEST(ToneMix, AShortSweepFollowsItsPhaseAsALongOneDoes)
+{
+    if (!kHaveWide) GTEST_SKIP() << "no 113-bit arithmetic on this machine";
+    if (LDBL_MANT_DIG < 64) GTEST_SKIP() << "the sweep's phase needs a long double of 64 bits";
+    // Ten octaves in 3000 samples: the phase is worked out afresh every few samples.
+    for (const MixSweep& sweep : {MixSweep{20.0, 20000.0, MixSweep::Law::Logarithmic, 1.0, {}, 0.0},
+                                  MixSweep{20000.0, 20.0, MixSweep::Law::Logarithmic, 1.0, {}, 0.25},
+                                  MixSweep{20.0, 20000.0, MixSweep::Law::Linear, 1.0, {}, 0.5}}) {
+        constexpr std::uint64_t samples = 3000;
+        ToneMix mix(48000, 1, samples);
+        mix.Add(sweep);
+        std::vector<double> out(B);
+        mix.Block(0, out.data());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < samples; ++i) {
+            const Wide cycles = SweepCycles(sweep, i, samples, 48000) + static_cast<Wide>(sweep.phase);
+            worst = std::max(worst, std::fabs(out[i] - SineOfCycles(cycles)));
+        }
+        EXPECT_LE(worst, 2 * M_PI * 1e-13) << sweep.from << " to " << sweep.to;  // the phase within 1e-13 of a cycle
+    }
+}
+
 // Sines, a waveform as its partials and one from its table, and a sweep, over two channels.
 ToneMix SomeMix(std::uint64_t samples)
 {
