@@ -81,6 +81,14 @@ WriteResult WriteChunksAt(std::uint64_t chunks, std::uint64_t chunkBytes, ChunkM
     std::atomic<bool> failed{false};
     std::atomic<int> failure{0};  // the first failing write's reason
     std::atomic<bool> canceled{false};
+    // Told of every chunk written and of every helper that ends, so that the
+    // calling thread can report while the helpers finish.
+    std::atomic<std::uint64_t> events{0};
+    std::atomic<std::size_t> helpersLeft{0};
+    auto tell = [&events] {
+        events.fetch_add(1);
+        events.notify_all();
+    };
     auto work = [&](unsigned t) {
         unsigned char* out = memory.slots[t].get();
         for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
@@ -91,17 +99,36 @@ WriteResult WriteChunksAt(std::uint64_t chunks, std::uint64_t chunkBytes, ChunkM
                 failure.compare_exchange_strong(none, error);
                 failed = true;
                 next = chunks;  // nothing more is written
-                return;
+                break;
             }
             ++done;
+            if (t != 0) tell();
             if (t == 0 && !GoOn(progress, done.load(), chunks)) {
                 canceled = true;
                 next = chunks;
             }
         }
+        if (t != 0) {
+            --helpersLeft;
+            tell();
+        }
     };
+    helpersLeft = ThreadsFor(chunks, memory) - 1;  // as many as are asked for; those refused are let off below
     StartHelpers(ThreadsFor(chunks, memory), work, memory.helpers);
+    helpersLeft -= ThreadsFor(chunks, memory) - 1 - memory.helpers.size();
     work(0u);
+    // With nothing left to claim this thread goes on reporting as the helpers
+    // finish: on many cores it may have claimed few chunks, or none, and a
+    // cancel must still stop the render before its end can no longer cancel.
+    for (;;) {
+        const std::uint64_t seen = events.load();
+        if (helpersLeft.load() == 0) break;
+        if (!canceled && !failed && !GoOn(progress, done.load(), chunks)) {
+            canceled = true;
+            next = chunks;
+        }
+        events.wait(seen);
+    }
     JoinAll(memory.helpers);
     if (failed) {
         systemError = failure;
