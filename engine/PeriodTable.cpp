@@ -5,6 +5,11 @@
 #include <stdexcept>
 
 #include "CycleSine.h"
+#include "SineKernels.h"
+
+#ifdef KALVO_X86_KERNELS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -116,11 +121,68 @@ PeriodTable::PeriodTable(const std::vector<Partial>& harmonics) : knots_(KnotsFo
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-// With AVX2 the loop runs four samples at a time, their coefficients gathered.
-__attribute__((target_clones("avx2,fma", "default")))
+#ifdef KALVO_X86_KERNELS
+namespace {
+
+// At for four phases at a time, their coefficients gathered: the same
+// operations in the same order as At (a multiply, then an add, at each
+// step), so the same values to the last bit.
+__attribute__((target("avx2"))) void ValuesAvx2(const double* coefficients, std::size_t knots, double* values,
+                                                std::size_t count) noexcept
+{
+    const __m256d scale = _mm256_set1_pd(static_cast<double>(knots));
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m128i last = _mm_set1_epi32(static_cast<int>(knots - 1));
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d position = _mm256_mul_pd(_mm256_loadu_pd(values + i), scale);
+        const __m128i whole = _mm256_cvttpd_epi32(_mm256_add_pd(position, half));  // below 2^20: fits
+        const __m256d u = _mm256_sub_pd(position, _mm256_cvtepi32_pd(whole));
+        alignas(16) std::int32_t knot[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(knot), _mm_and_si128(whole, last));
+        // Each knot's eight coefficients are one cache line: two loads a
+        // sample, then turned so that one vector holds coefficient k of all four.
+        const double* c0 = coefficients + static_cast<std::size_t>(knot[0]) * 8;
+        const double* c1 = coefficients + static_cast<std::size_t>(knot[1]) * 8;
+        const double* c2 = coefficients + static_cast<std::size_t>(knot[2]) * 8;
+        const double* c3 = coefficients + static_cast<std::size_t>(knot[3]) * 8;
+        __m256d k[8];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d r0 = _mm256_loadu_pd(c0 + 4 * h), r1 = _mm256_loadu_pd(c1 + 4 * h);
+            const __m256d r2 = _mm256_loadu_pd(c2 + 4 * h), r3 = _mm256_loadu_pd(c3 + 4 * h);
+            const __m256d t0 = _mm256_unpacklo_pd(r0, r1), t1 = _mm256_unpackhi_pd(r0, r1);
+            const __m256d t2 = _mm256_unpacklo_pd(r2, r3), t3 = _mm256_unpackhi_pd(r2, r3);
+            k[4 * h + 0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+            k[4 * h + 1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+            k[4 * h + 2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+            k[4 * h + 3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+        }
+        __m256d value = k[7];
+        for (int j = 6; j >= 0; --j) value = _mm256_add_pd(_mm256_mul_pd(value, u), k[j]);
+        _mm256_storeu_pd(values + i, value);
+    }
+    for (; i < count; ++i) {
+        const double position = values[i] * static_cast<double>(knots);
+        const auto whole = static_cast<std::int64_t>(position + 0.5);
+        const double u = position - static_cast<double>(whole);
+        const double* c = coefficients + (static_cast<std::size_t>(whole) & (knots - 1)) * 8;
+        double value = c[7];
+        for (int k = 6; k >= 0; --k) value = value * u + c[k];
+        values[i] = value;
+    }
+}
+
+}  // namespace
 #endif
+
 void PeriodTable::Values(double* values, std::size_t count) const noexcept
 {
+#ifdef KALVO_X86_KERNELS
+    static const bool avx2 = SineKernelSupported(SineKernel::Avx2);
+    if (avx2) {
+        ValuesAvx2(coefficients_.data(), knots_, values, count);
+        return;
+    }
+#endif
     for (std::size_t i = 0; i < count; ++i) values[i] = At(values[i]);
 }
