@@ -269,11 +269,15 @@ std::vector<Tone> RowTones(const KalvoSettings& settings)
     ToneDocument document;
     document.Open(settings);
     std::vector<Tone> tones;
-    for (const SoundRow& row : document.Sound().rows) {
+    const SoundRequest sound = document.Sound();
+    for (std::size_t k = 0; k < sound.rows.size(); ++k) {
+        const SoundRow& row = sound.rows[k];
         Tone tone;
         tone.frequency = row.frequency;
         tone.ratio = row.ratio;
         tone.muted = row.muted;
+        // In degrees as the document holds them, so that the phase comes out as the window's.
+        if (const double degrees = document.Row(k).phase; degrees != 0.0) tone.phase = degrees;
         tones.push_back(tone);
     }
     return tones;
@@ -294,9 +298,9 @@ const char* Translated(const char* english) { return _(english); }
 
 bool RenderRequest::NeedsMix() const
 {
-    if (channels > 1 || bits > 16 || floatSamples || dither || samples || phases != PhaseRule::Zero) return true;
+    if (channels > 1 || bits > 16 || floatSamples || dither || samples) return true;
     return std::any_of(tones.begin(), tones.end(), [](const Tone& tone) {
-        return tone.kind != ToneKind::Sine || tone.placement != Placement::Everywhere || tone.phase;
+        return tone.kind != ToneKind::Sine || tone.placement != Placement::Everywhere;
     });
 }
 

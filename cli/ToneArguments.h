@@ -78,8 +78,8 @@ struct RenderRequest {
         }
     }
     /// Whether the sound is more than the window's engine makes (mono, 8 or
-    /// 16 bits, sines without placement, a duration in seconds): it then
-    /// needs the mix (ToneMix, PcmEncoder) instead of SynSine.
+    /// 16 bits, sines without placement, at any start phases, a duration in
+    /// seconds): it then needs the mix (ToneMix, PcmEncoder) instead of SynSine.
     bool NeedsMix() const;
 };
 

@@ -481,9 +481,11 @@ int Run(const RenderRequest& request)
             return kFailure;
         }
         set.SetAmp(request.amp);
+        const std::vector<double> phases = StartPhases(request);
         for (std::uint16_t k = 0; k < request.tones.size(); ++k) {
             set.SetFrequency(k, request.tones[k].frequency);
             set.SetAmplitude(k, request.tones[k].ratio);
+            set.SetPhase(k, phases[k]);
             if (request.tones[k].muted) set.SetMute(k);
         }
     }

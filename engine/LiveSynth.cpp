@@ -31,6 +31,7 @@ double Wrapped(double cycles)
 struct RowPhase {
     double frequency = 0.0;
     double offset = 0.0;
+    double start = 0.0;  ///< the start phase the row was given (LiveRow::phase)
     bool active = false;  ///< sounding or fading
 };
 
@@ -132,14 +133,22 @@ void Retune(State& s, const LiveTone& tone, bool keepLevel)
                 // The same phase at n at the new frequency.
                 row.offset = Wrapped(CyclesAt(row.frequency, s.n, s.rate) + row.offset - CyclesAt(f, s.n, s.rate));
             } else if (!row.active) {
-                row.offset = 0.0;  // a tone that starts has the file's phase
+                row.offset = tone.rows[k].phase;  // a tone that starts has the file's phase
+                row.start = tone.rows[k].phase;
             }
             row.frequency = f;
+        }
+        // A new start phase moves the row by as much, the old phase fading
+        // out along the ramp as the new one fades in.
+        const double fadingOffset = row.offset;
+        if (sounds && row.start != tone.rows[k].phase) {
+            row.offset = Wrapped(row.offset + tone.rows[k].phase - row.start);
+            row.start = tone.rows[k].phase;
         }
         s.prevLevel[k] = from[k];
         s.curRatio[k] = sounds ? tone.rows[k].ratio : 0.0;
         row.active = from[k] > 0.0 || sounds;
-        if (from[k] > 0.0) s.prev.Add(row.frequency, from[k], row.offset);
+        if (from[k] > 0.0) s.prev.Add(row.frequency, from[k], fadingOffset);
         if (sounds) s.cur.Add(row.frequency, s.curRatio[k], row.offset);
     }
     if (!keepLevel) {

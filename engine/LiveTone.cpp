@@ -12,6 +12,7 @@ int SignalSetOf(const LiveTone& tone, SynSine& set)
         if (!tone.Sounds(k)) continue;
         set.SetFrequency(m, tone.rows[k].frequency);
         set.SetAmplitude(m, tone.rows[k].ratio);
+        set.SetPhase(m, tone.rows[k].phase);
         ++m;
     }
     return 0;

@@ -23,9 +23,11 @@ void SynSine::ReleaseArrays()
     delete[] fSig;
     delete[] rSig;
     delete[] Mute;
+    delete[] pSig;
     fSig = nullptr;
     rSig = nullptr;
     Mute = nullptr;
+    pSig = nullptr;
     nSig = 0;
 }
 
@@ -80,7 +82,22 @@ int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration,
         rSig = nullptr;
         return -3;
     }
+    // Every signal starts at phase 0 unless told otherwise; out of memory
+    // here is the same shortage as the mute flags'.
+    pSig = new (std::nothrow) double[signalCount];
+    if (pSig == nullptr) {
+        DiagnoseSet("SynSine::AllocSynSine:pSig領域を確保できませんでした(%d)", static_cast<int>(signalCount));
+        nSig = 0;
+        delete[] fSig;
+        delete[] rSig;
+        delete[] Mute;
+        fSig = nullptr;
+        rSig = nullptr;
+        Mute = nullptr;
+        return -3;
+    }
     // Zero-filled so that a set is never compared or copied with indeterminate bits.
+    std::memset(pSig, 0, sizeof(double) * signalCount);
     std::memset(fSig, 0, sizeof(double) * signalCount);
     std::memset(rSig, 0, sizeof(double) * signalCount);
     std::memset(Mute, 0, signalCount);
@@ -157,6 +174,14 @@ int SynSine::ClearMute(std::uint16_t index)
     return index;
 }
 
+int SynSine::SetPhase(std::uint16_t index, double cycles)
+{
+    if (index >= nSig) return -1;
+    if (!(cycles >= 0.0 && cycles < 1.0)) return -2;
+    pSig[index] = cycles;
+    return index;
+}
+
 std::uint8_t SynSine::GetMute(std::uint16_t index) const
 {
     // A signal that does not exist cannot sound.
@@ -185,6 +210,7 @@ SynSine& SynSine::CopyFrom(const SynSine& source)
     for (std::uint16_t i = 0; i < nSig; ++i) {
         std::memcpy(&fSig[i], &source.fSig[i], sizeof(double));  // bit for bit
         std::memcpy(&rSig[i], &source.rSig[i], sizeof(double));
+        std::memcpy(&pSig[i], &source.pSig[i], sizeof(double));
         if (source.GetMute(i) != 0) {
             SetMute(i);
         } else {
@@ -208,6 +234,9 @@ int SynSine::IsSame(const SynSine& other) const
     }
     for (std::uint16_t i = 0; i < nSig; ++i) {
         if (GetMute(i) != other.GetMute(i)) return 0;
+    }
+    for (std::uint16_t i = 0; i < nSig; ++i) {
+        if (pSig[i] != other.pSig[i]) return 0;
     }
     return 1;
 }

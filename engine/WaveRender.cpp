@@ -73,6 +73,12 @@ SinePlanTables SynSine::SoundingTables() const
         if (GetMute(i) == 0) sounding.push_back(i);
     }
     SinePlanTables tables(sounding.size(), static_cast<double>(fSamp));
+    // Phases only where a signal has one: a set at phase 0 keeps its plan, and its bytes.
+    if (std::any_of(sounding.begin(), sounding.end(), [this](std::uint16_t i) { return pSig[i] != 0.0; })) {
+        tables.Clear(static_cast<double>(fSamp));
+        for (const std::uint16_t i : sounding) tables.Add(fSig[i], rSig[i], pSig[i]);
+        return tables;
+    }
     for (std::size_t m = 0; m < sounding.size(); ++m) tables.Set(m, fSig[sounding[m]], rSig[sounding[m]]);
     return tables;
 }
@@ -144,8 +150,16 @@ int SynSine::RenderInto(const char* fileName, const FastRender& fast) const
         file.Abandon();
         return fail(-4, "SynSine::WritetoWAVE:ヘッダ出力に失敗しました", error);
     };
-    // The kernels take the sounding signals in Map order.
-    for (std::uint16_t m = 0; m < soundingCount; ++m) tables.Set(m, fSig[Map[m]], rSig[Map[m]]);
+    // The kernels take the sounding signals in Map order, with their start
+    // phases where any has one (a set in phase keeps its plan and its bytes).
+    bool phased = false;
+    for (std::uint16_t m = 0; m < soundingCount; ++m) phased = phased || pSig[Map[m]] != 0.0;
+    if (phased) {
+        tables.Clear(static_cast<double>(fSamp));
+        for (std::uint16_t m = 0; m < soundingCount; ++m) tables.Add(fSig[Map[m]], rSig[Map[m]], pSig[Map[m]]);
+    } else {
+        for (std::uint16_t m = 0; m < soundingCount; ++m) tables.Set(m, fSig[Map[m]], rSig[Map[m]]);
+    }
     const RenderProgress* progress = fast.progress != nullptr && *fast.progress ? fast.progress : nullptr;
     RenderJob job{tables.Plan(), kernel, N, {}, static_cast<std::uint32_t>(FadeFrames(fast.fadeSeconds, fSamp, N))};
     // Pass 1 is the first half of the work, pass 2 the second; at a fixed

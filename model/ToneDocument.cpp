@@ -5,6 +5,7 @@
 #include "EmptyRow.h"
 #include "HarmonicSeries.h"
 #include "LevelUnits.h"
+#include "MultitonePhases.h"
 #include "NoteName.h"
 #include "PnOcttoFreq.h"
 #include "ShownValues.h"
@@ -48,7 +49,8 @@ void ToneDocument::ChangedRows(DocumentPart part)
 void ToneDocument::ChangedEverything()
 {
     Changed(DocumentPart::Output);
-    for (const DocumentPart part : {DocumentPart::Frequency, DocumentPart::Amplitude, DocumentPart::Mute}) {
+    for (const DocumentPart part :
+         {DocumentPart::Frequency, DocumentPart::Amplitude, DocumentPart::Mute, DocumentPart::Phase}) {
         ChangedRows(part);
     }
 }
@@ -198,6 +200,36 @@ void ToneDocument::FillWaveform(Waveform waveform)
         if (harmonic[row] != 0) state_.rows[row].amplitude = fundamental / std::pow(harmonic[row], partials.power);
     }
     ChangedRows(DocumentPart::Amplitude);
+    // The triangle's harmonics 3, 7, 11, … are inverted: half a cycle on.
+    for (std::size_t row = 0; row < kSettingsRows; ++row) {
+        state_.rows[row].phase = partials.alternates && harmonic[row] % 4 == 3 ? 180.0 : 0.0;
+    }
+    ChangedRows(DocumentPart::Phase);
+}
+
+void ToneDocument::SetPhases(RowPhases phases)
+{
+    std::array<double, kSettingsRows> degrees{};
+    if (phases == RowPhases::LowCrest) {
+        const SoundRequest sound = Sound();
+        std::vector<PhasedTone> tones;
+        std::vector<std::size_t> rows;
+        for (std::size_t k = 0; k < kSettingsRows; ++k) {
+            const SoundRow& row = sound.rows[k];
+            if (row.muted || !(row.ratio > 0.0) || !(row.frequency < sound.rate / 2.0)) continue;
+            tones.push_back(PhasedTone{row.frequency, row.ratio});
+            rows.push_back(k);
+        }
+        const auto samples = static_cast<std::uint64_t>(sound.duration * sound.rate);
+        const std::vector<double> cycles = MultitonePhases(PhaseRule::LowCrest, tones, sound.rate, samples);
+        for (std::size_t m = 0; m < rows.size(); ++m) {
+            // Kept to a thousandth of a degree, as a settings file writes it.
+            const double rounded = std::round(cycles[m] * 360000.0) / 1000.0;
+            degrees[rows[m]] = rounded >= 360.0 ? 0.0 : rounded;
+        }
+    }
+    for (std::size_t k = 0; k < kSettingsRows; ++k) state_.rows[k].phase = degrees[k];
+    ChangedRows(DocumentPart::Phase);
 }
 
 bool ToneDocument::NoteHolds(std::size_t row) const
@@ -226,6 +258,7 @@ SoundRequest ToneDocument::Sound() const
         s.frequency = hasFrequency ? hertz : kEmptyRowValue;
         s.ratio = hasAmplitude ? ShownRatio(row.amplitude, row.amplitudeUnit) : kEmptyRowValue;
         s.muted = row.mute || !hasFrequency || !hasAmplitude;
+        s.phase = row.phase / 360.0;
     }
     return sound;
 }
@@ -255,6 +288,7 @@ KalvoSettings ToneDocument::Settings() const
         r.amplitudeUnit = row.amplitudeUnit;
         if (row.amplitude >= 0.0) r.amplitude = NumberOfLevel(row.amplitude, row.amplitudeUnit);
         r.mute = row.mute;
+        r.phase = row.phase;
     }
     return settings;
 }
@@ -288,6 +322,7 @@ void ToneDocument::Open(const KalvoSettings& settings)
         row.amplitudeUnit = r.amplitudeUnit;
         if (r.amplitude) row.amplitude = RatioOfTyped(*r.amplitude, r.amplitudeUnit);
         row.mute = r.mute;
+        row.phase = r.phase;
     }
     state_ = state;
     ChangedEverything();

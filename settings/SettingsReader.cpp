@@ -263,6 +263,13 @@ private:
                 amplitude = Finite(*node, name);
             } else if (name == "amplitude_unit") {
                 if (const auto unit = Level(*node, name)) row.amplitudeUnit = *unit;
+            } else if (name == "phase") {
+                // Any number of degrees: whole turns are no phase of their own.
+                if (const auto degrees = Finite(*node, name)) {
+                    const double turned = std::fmod(degrees->value, 360.0);
+                    row.phase = turned < 0.0 ? turned + 360.0 : turned;
+                    if (row.phase >= 360.0) row.phase = 0.0;
+                }
             } else if (name == "mute") {
                 if (const auto* mute = node->as_boolean()) {
                     row.mute = mute->get();

@@ -88,7 +88,8 @@ constexpr char kSignalHeader[] =
     "#   temperament     音名の音律: \"equal\" (平均律) か \"just\" (純正律)\n"
     "#   amplitude       振幅 (相対値)、単位は amplitude_unit\n"
     "#   amplitude_unit  \"ratio\" (なし、0〜1)、\"%\" (0〜100)、\"dB\" (0 以下)\n"
-    "#   mute            消音: true か false\n";
+    "#   mute            消音: true か false\n"
+    "#   phase           開始位相 [度] (0 以上 360 未満)、書かれていなければ 0\n";
 
 }  // namespace
 
@@ -117,6 +118,7 @@ std::string SettingsText(const KalvoSettings& settings)
         if (row.amplitude) text += Line("amplitude", Number(*row.amplitude));
         text += Line("amplitude_unit", Name(row.amplitudeUnit));
         text += Line("mute", row.mute ? "true" : "false");
+        if (row.phase != 0.0) text += Line("phase", Number(row.phase));
     }
     return text;
 }

@@ -7,11 +7,13 @@
 #include <QGroupBox>
 #include <QLineEdit>
 
+#include "ChangeWatcher.h"
 #include "DecimalConversion.h"
 #include "Kalvo_main.h"
 #include "LevelUnits.h"
 #include "MessageBox.h"
 #include "Tags.h"
+#include "ToneView.h"
 
 void TForm1::BindDocument()
 {
@@ -100,6 +102,11 @@ void TForm1::ShowDocument(DocumentPart part, std::size_t row)
         break;
     case DocumentPart::Mute:
         AmpRow[shown].MuteBox->setChecked(r.mute);
+        break;
+    case DocumentPart::Phase:
+        // No control shows a phase: the tone view and live playback are told directly.
+        if (ToneView1 != nullptr) ToneView1->NotifyChange();
+        if (liveWatcher_ != nullptr) liveWatcher_->Notify();
         break;
     case DocumentPart::Output:
         ShowOutputSettings();
@@ -201,6 +208,7 @@ void TForm1::CollectSettings()
         const SoundRow& signal = sound.rows[s];
         Sine.SetFrequency(s, signal.frequency);
         Sine.SetAmplitude(s, signal.ratio);
+        Sine.SetPhase(s, signal.phase);
         if (signal.muted) {
             Sine.SetMute(s);
         } else {

@@ -1,10 +1,9 @@
-// The familiar waveforms as harmonic series of row 1. The renderer sums sines
-// that all start at phase 0, so a preset can choose only which harmonics sound
-// and how loud: the sawtooth (falling, as the sum of sin(nx)/n is) and the
-// square come out whole, while the triangle gets its magnitudes but not its
-// alternating signs, and sounds like a triangle without looking like one.
-// The document fills the rows from the engine's series (SeriesOf), which
-// kalvo-render's waveforms use.
+// The familiar waveforms as harmonic series of row 1: which harmonics sound,
+// how loud, and where each starts. The sawtooth (falling, as the sum of
+// sin(nx)/n is) and the square start every row at phase 0; the triangle's
+// partials alternate in sign, which its rows 3, 7, 11, … take as a start half
+// a cycle on. The document fills the rows from the engine's series
+// (SeriesOf), which kalvo-render's waveforms use.
 #include "Kalvo_main.h"
 #include "ToneMix.h"
 

@@ -92,6 +92,8 @@ public:
     QAction* Action_About = nullptr;
     /// Filled with the waveform presets and the reference pitch.
     QMenu* SynthesisMenu = nullptr;
+    /// The 合成 menu's 位相: every row's start phase, zero or for a low crest factor.
+    QMenu* PhaseMenu = nullptr;
     /// One step per user action that changed what would sound or be saved.
     QUndoStack* UndoStack1 = nullptr;
 

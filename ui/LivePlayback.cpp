@@ -30,7 +30,7 @@ LiveTone LiveToneOf(const ToneSnapshot& snapshot)
     tone.bits = snapshot.bits;
     tone.duration = snapshot.duration;
     tone.amp = snapshot.amp;
-    for (const ToneSnapshot::Row& row : snapshot.rows) tone.rows[row.row - 1] = {row.frequency, row.ratio};
+    for (const ToneSnapshot::Row& row : snapshot.rows) tone.rows[row.row - 1] = {row.frequency, row.ratio, row.phase};
     return tone;
 }
 

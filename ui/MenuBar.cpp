@@ -72,7 +72,11 @@ const char kHelpText[] = R"(<h2>正弦波の合成の使い方</h2>
 <h3>まとめて入力</h3>
 <p>「高調波」は 1 行目の周波数の倍数を 2〜20 行目に入れます (サンプリング周波数の半分未満まで)。
 「合成」メニューののこぎり波・矩形波・三角波は、周波数と振幅の両方を入れます。
-どの行も位相 0 から始まるため、三角波は振幅の大きさだけを入れます (音は三角波、形は丸みのある波になります)。</p>
+三角波は 3、7、11… 倍の行を半周期ずらして (位相 180°) 始め、三角波の形にします。</p>
+<h3>位相</h3>
+<p>どの行も位相 0 から始まります。「合成」メニューの「位相」の「低クレストファクタ」は、鳴る行の開始位相を
+和のピークが低くなるように選び (同じ信号にはいつも同じ位相)、クリップさせずに大きなエネルギーの試験信号を作れます。
+「ゼロ」で全ての行を位相 0 に戻します。位相は設定ファイルに保存され、元に戻せます。</p>
 <h3>再生と保存</h3>
 <p>プレーヤーのボタン (またはメニューの「再生」) で試聴し、「ファイルに保存」で WAVE ファイルに書き出します。</p>
 <p>「再生」メニューの「ライブ再生」(F8) を入れると、切るまで音が鳴り続け、値を変えるとすぐにその音になります
@@ -140,6 +144,22 @@ void TForm1::BuildMenuBar()
             });
         });
     }
+    // Every row's start phase at once, as one step to undo.
+    QMenu* phases = SynthesisMenu->addMenu("位相(&H)");
+    struct Phases {
+        const char* caption;
+        RowPhases phases;
+    };
+    for (const Phases& p : {Phases{"ゼロ(&Z)", RowPhases::Zero}, Phases{"低クレストファクタ(&L)", RowPhases::LowCrest}}) {
+        QAction* action = AddCommand(phases, p.caption);
+        connect(action, &QAction::triggered, this, [this, rule = p.phases] {
+            RunCommand([this, rule] {
+                TakeFocusedEdit();
+                Document.SetPhases(rule);
+            });
+        });
+    }
+    PhaseMenu = phases;
     SynthesisMenu->addSeparator();
     QMenu* reference = SynthesisMenu->addMenu("基準ピッチ A4(&P)");
     auto* pitches = new QActionGroup(this);

@@ -39,7 +39,9 @@ ToneSnapshot SnapshotOf(const SoundRequest& sound, double setAmp)
     tone.amp = sound.amplitude >= 0.0 ? sound.amplitude : setAmp;
     for (std::size_t k = 0; k < sound.rows.size(); ++k) {
         const SoundRow& row = sound.rows[k];
-        if (!row.muted && row.ratio > 0.0) tone.rows.push_back({static_cast<int>(k) + 1, row.frequency, row.ratio});
+        if (!row.muted && row.ratio > 0.0) {
+            tone.rows.push_back({static_cast<int>(k) + 1, row.frequency, row.ratio, row.phase});
+        }
     }
     return tone;
 }
@@ -77,6 +79,7 @@ WaveSamples WaveformOf(const ToneSnapshot& tone, double zoom)
     for (std::uint16_t k = 0; k < playable.size(); ++k) {
         set.SetFrequency(k, playable[k].frequency);
         set.SetAmplitude(k, playable[k].ratio);
+        set.SetPhase(k, playable[k].phase);
     }
     const auto budget = static_cast<std::uint32_t>(std::min<std::uint64_t>(kPeakBudget / playable.size(), 0xFFFFFFFFu));
     if (set.PreviewSamples(0, count, wave.samples.data(), budget, wave.wholePeak) != 0) {

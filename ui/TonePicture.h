@@ -22,6 +22,7 @@ struct ToneSnapshot {
         int row = 0;  ///< 1 … 20
         double frequency = 0.0;
         double ratio = 0.0;
+        double phase = 0.0;  ///< where it starts in its cycle, 0 … 1
         bool operator==(const Row&) const = default;
     };
     std::uint32_t rate = 0;

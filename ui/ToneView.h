@@ -85,6 +85,9 @@ public:
     bool Current() const { return !worker_.Busy(); }
     /// Told of the window's changes.
     const ChangeWatcher& Watcher() const { return watcher_; }
+    /// A change that no control shows (the rows' start phases): followed as
+    /// a control's would be.
+    void NotifyChange() { watcher_.Notify(); }
     void OpenLargeView();
     /// The large view while it is open.
     ToneWindow* LargeView() const { return large_; }

@@ -14,6 +14,7 @@ inline constexpr std::size_t kLiveRows = 20;
 struct LiveRow {
     double frequency = 0.0;  ///< Hz; sounds while 0 < frequency < rate / 2 and ratio > 0
     double ratio = 0.0;      ///< 0 for a muted or empty row
+    double phase = 0.0;      ///< where it starts in its cycle, 0 … 1 (SynSine::SetPhase)
     bool operator==(const LiveRow&) const = default;
 };
 

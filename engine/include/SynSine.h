@@ -43,7 +43,8 @@ public:
 
     /// Releases the arrays; Duration -1.0, Amp 1.0; fSamp and nBit stay.
     void Reset();
-    /// Sizes the set and stores its parameters: 0, or -1..-3 (no memory), -4 (bad parameters).
+    /// Sizes the set and stores its parameters: 0, or -1..-3 (no memory; -3
+    /// for the mute flags or the phases), -4 (bad parameters).
     int AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signalCount, bool reset);
     /// 1 when the parameters describe a renderable set shape.
     static int CheckParam(std::uint32_t fs, std::uint16_t bits, double duration, std::uint16_t signalCount);
@@ -57,6 +58,11 @@ public:
     int SetMute(std::uint16_t index);
     int ClearMute(std::uint16_t index);
     std::uint8_t GetMute(std::uint16_t index) const;
+    /// Where signal index starts in its cycle, 0 … 1 (sin(2 pi (f n / fSamp +
+    /// phase))): index, or -1 (no such signal), -2 (outside 0 … 1). Every
+    /// signal starts at 0 when allocated.
+    int SetPhase(std::uint16_t index, double cycles);
+    double GetPhase(std::uint16_t index) const { return pSig[index]; }
 
     std::uint32_t GetfSamp() const { return fSamp; }
     std::uint16_t GetnBit() const { return nBit; }
@@ -150,4 +156,5 @@ private:
     double* fSig = nullptr;
     double* rSig = nullptr;
     std::uint8_t* Mute = nullptr;
+    double* pSig = nullptr;  ///< start phases in cycles
 };

@@ -35,6 +35,7 @@ struct DocumentRow {
     LevelUnit amplitudeUnit = LevelUnit::Ratio;
     bool mute = false;
     std::optional<RowNote> note;
+    double phase = 0.0;  ///< the start phase in degrees, 0 up to 360
     bool operator==(const DocumentRow&) const = default;
 };
 
@@ -55,6 +56,7 @@ struct SoundRow {
     double frequency = 0.0;  ///< Hz
     double ratio = 0.0;
     bool muted = false;
+    double phase = 0.0;  ///< where it starts in its cycle, 0 … 1
 };
 
 /// What every consumer renders: the window's save, preview, peak, tone view
@@ -68,9 +70,12 @@ struct SoundRequest {
 };
 
 /// What an edit changed: a row's frequency (with its unit and note), its
-/// amplitude (with its unit), its mute, or the output settings and the
-/// reference pitch.
-enum class DocumentPart { Frequency, Amplitude, Mute, Output };
+/// amplitude (with its unit), its mute, its start phase (no control shows
+/// it), or the output settings and the reference pitch.
+enum class DocumentPart { Frequency, Amplitude, Mute, Phase, Output };
+
+/// How the 合成 menu sets the start phases of all rows.
+enum class RowPhases { Zero, LowCrest };
 
 class ToneDocument {
 public:
@@ -117,10 +122,14 @@ public:
     /// changed, while row 1 has no frequency.
     std::array<int, kSettingsRows> FillMultiples(int step);
     /// A waveform's harmonics of row 1 as FillMultiples gives them, each at
-    /// the waveform's level against row 1's (an empty row 1 level becomes 1).
-    /// The rows all start in phase, so a waveform whose partials alternate in
-    /// sign (the triangle) gets its magnitudes.
+    /// the waveform's level against row 1's (an empty row 1 level becomes 1),
+    /// and its shape: a partial of the triangle's that alternates in sign
+    /// starts half a cycle on (180 degrees), every other row at 0.
     void FillWaveform(Waveform waveform);
+    /// Every row's start phase: all 0, or for the rows that sound the phases
+    /// that keep their sum's crest factor low (MultitonePhases, LowCrest),
+    /// to a thousandth of a degree; the others 0.
+    void SetPhases(RowPhases phases);
 
     /// Whether a row's note still names what it shows.
     bool NoteHolds(std::size_t row) const;

@@ -59,6 +59,9 @@ struct SignalRowSettings {
     std::optional<double> amplitude;
     LevelUnit amplitudeUnit = LevelUnit::Ratio;
     bool mute = false;
+    /// Where the row's sine starts in its cycle, in degrees, 0 up to 360
+    /// (written only when not 0, so that a file of rows in phase is as before).
+    double phase = 0.0;
 
     bool operator==(const SignalRowSettings&) const = default;
 };

@@ -157,11 +157,10 @@ TEST(ParseArguments, StartPhasesByTheToneOrByARule)
         ASSERT_TRUE(request.tones[0].phase.has_value()) << c.args.back();
         EXPECT_DOUBLE_EQ(*request.tones[0].phase, c.degrees) << c.args.back();
         EXPECT_NEAR(request.tones[0].ratio, c.level, 1e-12) << c.args.back();
-        EXPECT_TRUE(request.NeedsMix()) << "the window's engine has no phases";
     }
     // A tone's own phase stands; the rule gives the other sines theirs; 0 without either.
     const RenderRequest plain = Parsed({"100", "200", "300"});
-    EXPECT_FALSE(plain.NeedsMix()) << "zero phases are the window's bytes";
+    EXPECT_FALSE(plain.NeedsMix()) << "sines at any phases are the window's";
     EXPECT_EQ(StartPhases(plain), (std::vector<double>{0.0, 0.0, 0.0}));
     const RenderRequest ruled = Parsed({"100", "200~-90", "300", "saw:50", "--phases", "newman"});
     EXPECT_EQ(ruled.phases, PhaseRule::Newman);

@@ -652,13 +652,15 @@ class Command(unittest.TestCase):
             (["2000:0.5~-90deg"], [-(peak // 2), 0, peak // 2, 0]),
             (["2000~450"], [peak, 0, -peak, 0]),   # a turn and a quarter
         ]
-        for args, first in cases:
-            with self.subTest(args=args):
-                result = self.run_render("--absolute", *args, "-r", "8000", "--samples", "8", "-o", out)
-                self.assertEqual(result.returncode, 0, result.stderr.decode())
-                _, _, x = samples_of(out)
-                self.assertEqual(x[:4], first)
-                self.assertEqual(x[4:8], first)
+        # Through the window's engine (a duration) and through the mix (a count of samples).
+        for length in (["-d", "0.001"], ["--samples", "8"]):
+            for args, first in cases:
+                with self.subTest(args=args, length=length):
+                    result = self.run_render("--absolute", *args, "-r", "8000", *length, "-o", out)
+                    self.assertEqual(result.returncode, 0, result.stderr.decode())
+                    _, _, x = samples_of(out)
+                    self.assertEqual(x[:4], first)
+                    self.assertEqual(x[4:8], first)
 
     def test_phase_rules_lower_the_crest_factor_that_info_shows(self):
         out = self.path("multitone.wav")

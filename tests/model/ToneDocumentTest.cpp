@@ -134,6 +134,50 @@ TEST(ToneDocument, WaveformsFillTheHarmonicsOfRowOneBelowHalfTheRate)
     EXPECT_EQ(document.State(), before);
 }
 
+TEST(ToneDocument, StartPhasesAreKeptAndSoundAndTheTriangleTakesItsShape)
+{
+    ToneDocument document;
+    document.SetRate(48000);
+    for (std::size_t row = 0; row < 4; ++row) {
+        document.SetFrequency(row, 100.0 * (row + 1));
+        document.SetAmplitude(row, 1.0);
+    }
+    document.SetMute(3, true);
+    document.SetPhases(RowPhases::LowCrest);
+    const DocumentState lowCrest = document.State();
+    for (std::size_t row = 0; row < 3; ++row) {
+        const double degrees = lowCrest.rows[row].phase;
+        EXPECT_GE(degrees, 0.0);
+        EXPECT_LT(degrees, 360.0);
+        EXPECT_EQ(degrees, std::round(degrees * 1000.0) / 1000.0) << "to a thousandth of a degree";
+        EXPECT_EQ(document.Sound().rows[row].phase, degrees / 360.0) << "sounds as a fraction of a cycle";
+    }
+    EXPECT_NE(lowCrest.rows[1].phase, 0.0);
+    EXPECT_EQ(lowCrest.rows[3].phase, 0.0) << "a muted row is no part of the sum";
+    document.SetPhases(RowPhases::LowCrest);
+    EXPECT_EQ(document.State(), lowCrest) << "the same rows, the same phases";
+
+    // Kept by a settings file, and given back.
+    const KalvoSettings settings = document.Settings();
+    EXPECT_EQ(settings.rows[1].phase, lowCrest.rows[1].phase);
+    ToneDocument opened;
+    opened.Open(settings);
+    EXPECT_EQ(opened.State(), lowCrest);
+
+    document.SetPhases(RowPhases::Zero);
+    for (const DocumentRow& row : document.State().rows) EXPECT_EQ(row.phase, 0.0);
+
+    // The triangle's partials 3, 7, 11, … alternate in sign: they start half a cycle on.
+    document.SetFrequency(0, 100.0);
+    document.FillWaveform(Waveform::Triangle);
+    const double expected[] = {0.0, 180.0, 0.0, 180.0, 0.0, 180.0};  // harmonics 1, 3, 5, 7, 9, 11
+    for (std::size_t row = 0; row < std::size(expected); ++row) {
+        EXPECT_EQ(document.State().rows[row].phase, expected[row]) << "row " << row + 1;
+    }
+    document.FillWaveform(Waveform::Square);
+    for (const DocumentRow& row : document.State().rows) EXPECT_EQ(row.phase, 0.0) << "the square starts in phase";
+}
+
 TEST(ToneDocument, ListenersHearWhatEachEditChanged)
 {
     ToneDocument document;

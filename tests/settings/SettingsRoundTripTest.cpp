@@ -64,6 +64,9 @@ KalvoSettings Awkward()
     rows[15].amplitude = 1.0;
     rows[19].frequency = 2.0 / 3.0;
     rows[19].amplitude = std::nextafter(1.0, 0.0);
+    rows[15].phase = 123.457;  // start phases, a low-crest search's and the triangle's
+    rows[16].phase = 180.0;
+    rows[17].phase = std::nextafter(360.0, 0.0);
     return settings;
 }
 

@@ -26,9 +26,13 @@ protected:
         Pick(form->SigRow[row].AmpUnit, amplitudeUnit);
         EnterRow(row, frequency, amplitude);
     }
+
+    /// The same sound through every consumer; with lowCrest the rows start
+    /// at the phases of the 合成 menu's 低クレストファクタ.
+    void CheckEveryConsumer(bool lowCrest);
 };
 
-TEST_F(EveryConsumer, GivesTheSavedSamples)
+void EveryConsumer::CheckEveryConsumer(bool lowCrest)
 {
     Pick(form->ComboBox_fSamp, form->ComboBox_fSamp->findText("48000"));
     Pick(form->ComboBox_nBit, form->ComboBox_nBit->findText("16"));
@@ -40,6 +44,17 @@ TEST_F(EveryConsumer, GivesTheSavedSamples)
     Row(3, "3001.3", kHz, "-10", kDecibel);
     Row(4, "2000", kHz, "1", kRatio);
     form->SigRow[4].Mute->setChecked(true);
+    // kalvo-render's tones, a row's phase in degrees after its level.
+    QStringList tones = {"440", "1.2345kHz:50%", "3001.3:-10dB"};
+    if (lowCrest) {
+        form->Document.SetPhases(RowPhases::LowCrest);
+        for (int k = 0; k < 3; ++k) {
+            const double degrees = form->Document.Row(k).phase;
+            EXPECT_NE(degrees, 0.0) << "row " << k + 1;
+            tones[k] += "~" + QString::number(degrees, 'g', 17);
+        }
+        EXPECT_EQ(form->Document.Row(3).phase, 0.0) << "a muted row keeps phase 0";
+    }
 
     const auto savedPath = dir.Path("saved.wav");
     dialogAnswer = QString::fromStdString(savedPath.string());
@@ -57,8 +72,8 @@ TEST_F(EveryConsumer, GivesTheSavedSamples)
     // kalvo-render, given the same values as a user would type them.
     const auto commandPath = dir.Path("command.wav");
     QProcess command;
-    command.start(KALVO_RENDER, {"-r", "48000", "-b", "16", "-d", "0.5", "-a", "80%", "440", "1.2345kHz:50%",
-                                 "3001.3:-10dB", "-q", "-o", QString::fromStdString(commandPath.string())});
+    command.start(KALVO_RENDER, QStringList{"-r", "48000", "-b", "16", "-d", "0.5", "-a", "80%"} + tones +
+                                    QStringList{"-q", "-o", QString::fromStdString(commandPath.string())});
     ASSERT_TRUE(command.waitForFinished(60000));
     ASSERT_EQ(command.exitCode(), 0) << command.readAllStandardError().toStdString();
     EXPECT_TRUE(ReadBytes(commandPath) == saved) << "kalvo-render";
@@ -87,5 +102,9 @@ TEST_F(EveryConsumer, GivesTheSavedSamples)
     }
     EXPECT_TRUE(std::equal(live.begin(), live.end(), samples.begin())) << "live playback";
 }
+
+TEST_F(EveryConsumer, GivesTheSavedSamples) { CheckEveryConsumer(false); }
+
+TEST_F(EveryConsumer, GivesTheSavedSamplesOfRowsStartedForALowCrestFactor) { CheckEveryConsumer(true); }
 
 }  // namespace

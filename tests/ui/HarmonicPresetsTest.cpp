@@ -1,7 +1,7 @@
 // The harmonic presets: which rows get which harmonic and level, as each row
 // shows it in its own units, where half the sampling rate cuts the series, and
-// what the renderer makes of them: the in-phase sums of a sawtooth and a
-// square have those shapes, a triangle only the triangle's magnitudes.
+// what the renderer makes of them: the sums of a sawtooth, a square and (its
+// partials 3, 7, 11, … started half a cycle on) a triangle have those shapes.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -185,7 +185,9 @@ std::vector<double> IdealPeriod(Preset preset, int period, double fullScale)
     int rows = 0;
     for (int n = 1; rows < kSignalRows && n * 441.0 < 22050.0; n += Step(preset), ++rows) {
         for (int i = 0; i < period; ++i) {
-            sum[i] += std::sin(2.0 * std::numbers::pi * n * i / period) / std::pow(n, Power(preset));
+            // The triangle's partials alternate in sign: 3, 7, 11, … are inverted.
+            const double sign = preset == Preset::Triangle && n % 4 == 3 ? -1.0 : 1.0;
+            sum[i] += sign * std::sin(2.0 * std::numbers::pi * n * i / period) / std::pow(n, Power(preset));
         }
     }
     double peak = 0.0;
@@ -241,7 +243,7 @@ TEST_F(HarmonicPresetTest, SquareHasTwoPlateaus)
     for (int i = 60; i <= 90; ++i) EXPECT_NEAR(x[i], low, 0.05 * high) << "sample " << i;
 }
 
-TEST_F(HarmonicPresetTest, TriangleHasTheTrianglesMagnitudesButNotItsShape)
+TEST_F(HarmonicPresetTest, TriangleHasTheTrianglesMagnitudesAndItsShape)
 {
     const std::vector<int> x = RenderedPeriod(Preset::Triangle);
     // The magnitude of harmonic n over one whole period, by its Fourier sum.
@@ -262,12 +264,20 @@ TEST_F(HarmonicPresetTest, TriangleHasTheTrianglesMagnitudesButNotItsShape)
             EXPECT_LT(relative, 5e-5) << "harmonic " << n;
         }
     }
-    // The triangle's own sum alternates the signs of its partials. In phase,
-    // the sum rises steeply from 0 and rounds off at its peak: at a twentieth
-    // of the period a triangle is a fifth of the way up, this sum near half.
+    // Its partials 3, 7, 11, … start half a cycle on, so the sum is the
+    // triangle itself, less what the harmonics above the 39th would add: a
+    // straight rise from 0 to the peak a quarter in, down through 0 at the
+    // half, at most 1.5% of the peak from a true triangle's samples.
     const double peak = kOverallAmplitude * kFullScale;
     EXPECT_NEAR(x[kPeriod / 4], peak, 2.0) << "it peaks where a triangle does";
-    EXPECT_GT(x[kPeriod / 20] / peak, 0.4);
+    for (int i = 0; i < kPeriod; ++i) {
+        const double t = static_cast<double>(i) / kPeriod;
+        const double triangle = t < 0.25 ? 4.0 * t : t < 0.75 ? 2.0 - 4.0 * t : 4.0 * t - 4.0;
+        EXPECT_NEAR(x[i], peak * triangle, 0.015 * peak) << "sample " << i;
+    }
+    // In phase the sum would rise steeply and round off (half its peak at a
+    // twentieth of the period); the triangle is a fifth of the way up there.
+    EXPECT_NEAR(x[kPeriod / 20] / peak, 0.2, 0.02);
 }
 
 }  // namespace

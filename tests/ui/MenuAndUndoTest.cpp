@@ -350,6 +350,30 @@ TEST_F(MenuAndUndoTest, TheSynthesisMenuFillsPresetsAndTunesThePanel)
     Undo();
     EXPECT_EQ(form->SigRow[2].FreqEdit->text(), "");
 
+    // The phases of every row, for a low crest factor and back: one step each.
+    ASSERT_NE(item(form->SynthesisMenu, "位相(&H)"), nullptr);
+    QAction* lowCrest = item(form->PhaseMenu, "低クレストファクタ(&L)");
+    QAction* zero = item(form->PhaseMenu, "ゼロ(&Z)");
+    ASSERT_NE(lowCrest, nullptr);
+    ASSERT_NE(zero, nullptr);
+    TypeInto(form->SigRow[1].FreqEdit, "100");
+    item(form->SynthesisMenu, "のこぎり波(&S)")->trigger();
+    lowCrest->trigger();
+    EXPECT_NE(form->Document.Row(1).phase, 0.0);
+    form->CollectSettings();
+    EXPECT_EQ(form->Sine.GetPhase(1), form->Document.Row(1).phase / 360.0) << "the render takes them";
+    Undo();
+    for (const DocumentRow& row : form->Document.State().rows) EXPECT_EQ(row.phase, 0.0) << "undone at once";
+    lowCrest->trigger();
+    zero->trigger();
+    for (const DocumentRow& row : form->Document.State().rows) EXPECT_EQ(row.phase, 0.0);
+    Undo();
+    EXPECT_NE(form->Document.Row(1).phase, 0.0) << "ゼロ is a step of its own";
+    Undo();
+    Undo();
+    Undo();
+    EXPECT_EQ(form->SigRow[1].FreqEdit->text(), "") << "back to where the test began";
+
     QAction* at442 = item(form->ReferenceMenu, "442 Hz");
     ASSERT_NE(at442, nullptr);
     EXPECT_TRUE(item(form->ReferenceMenu, "440 Hz")->isChecked());
