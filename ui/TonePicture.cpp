@@ -88,6 +88,13 @@ WaveSamples WaveformOf(const ToneSnapshot& tone, double zoom)
     }
     wave.silent = std::all_of(wave.samples.begin(), wave.samples.end(), [&](std::int32_t v) { return v == zero; });
     wave.ranges = SampleRanges(wave.samples);
+    double peak = 0.0, squares = 0.0;
+    for (const std::int32_t v : wave.samples) {
+        const double x = wave.Relative(v);
+        peak = std::max(peak, std::fabs(x));
+        squares += x * x;
+    }
+    wave.crest = squares > 0.0 ? peak / std::sqrt(squares / static_cast<double>(wave.samples.size())) : 0.0;
     return wave;
 }
 
@@ -129,6 +136,8 @@ QString SpanText(double seconds)
     return Number(ms, ms >= 10.0 ? 1 : ms >= 1.0 ? 2 : 3) + " ms";
 }
 
+QString CrestText(const WaveSamples& wave) { return Number(wave.crest, 2); }
+
 QString ToneDescription(const ToneSnapshot& tone, const WaveSamples& wave)
 {
     if (tone.rows.empty()) return "鳴っている信号がありません";
@@ -139,6 +148,7 @@ QString ToneDescription(const ToneSnapshot& tone, const WaveSamples& wave)
                        .arg(lowest->row)
                        .arg(QString::number(lowest->frequency, 'g', 10))
                        .arg(tone.rows.size());
+    if (wave.crest > 0.0) text += QString("。表示した波形のクレストファクタ %1").arg(CrestText(wave));
     if (wave.refused) text += "。fs/2 以上の信号があります";
     return text;
 }

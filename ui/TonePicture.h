@@ -54,6 +54,9 @@ struct WaveSamples {
     bool silent = true;      ///< nothing sounds: a flat line at the zero level
     bool wholePeak = true;   ///< normalized by the whole sound's peak (else by its start's)
     bool refused = false;    ///< a row at or above half the rate: the render would refuse the set
+    /// The samples' peak against their RMS (0 for silence): the sound's crest
+    /// factor where the span holds whole periods of every row (harmonics of the lowest).
+    double crest = 0.0;
     double Seconds() const { return rate > 0 ? samples.size() / static_cast<double>(rate) : 0.0; }
     /// The PCM value of silence, and of full scale above it.
     double ZeroLevel() const { return bits == 8 ? 128.0 : 0.0; }
@@ -91,6 +94,8 @@ QString SpanText(double seconds);
 
 /// What the picture shows, in words for a screen reader: the span of the
 /// waveform, the lowest tone and how many sound.
+/// The crest factor as the views write it: 1.47.
+QString CrestText(const WaveSamples& wave);
 QString ToneDescription(const ToneSnapshot& tone, const WaveSamples& wave);
 
 /// Draws the waveform into plot, with or without axes: a line through the

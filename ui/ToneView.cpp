@@ -251,7 +251,8 @@ void ToneWindow::paintEvent(QPaintEvent* event)
     if (asked.intersects(QRect(0, 0, width(), height() / 2))) {
         painter.setPen(colours.text);
         painter.drawText(QRectF(10, 6, width() - 20, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString("波形  %1（ホイールか + / - で拡大・縮小）").arg(SpanCorner(wave)));
+                         QString("波形  %1  クレストファクタ %2（ホイールか + / - で拡大・縮小）")
+                             .arg(SpanCorner(wave), CrestText(wave)));
         // Only the trace's columns that the paint covers: a cursor's strip crosses a few.
         PaintWaveform(painter, wavePlot, wave, true, colours,
                       QRectF(asked.intersected(wavePlot.toAlignedRect()).boundingRect()));

@@ -150,6 +150,11 @@ TEST(LiveSynth, LevelsMoveAlongRampsToTheFilesLevel)
         {"a ratio", ToneOf(48000, 16, 1.0, {{440.0, 1.0}, {660.0, 1.0}}), ToneOf(48000, 16, 1.0, {{440.0, 1.0}, {660.0, 0.25}})},
         {"the overall amplitude", ToneOf(48000, 16, 1.0, {{440.0, 1.0}}), ToneOf(48000, 16, 0.3, {{440.0, 1.0}})},
         {"the depth", ToneOf(48000, 16, 1.0, {{440.0, 1.0}, {660.0, 0.5}}), ToneOf(48000, 8, 1.0, {{440.0, 1.0}, {660.0, 0.5}})},
+        // A new start phase: the old one fades out as the new one fades in.
+        {"a start phase", ToneOf(48000, 16, 1.0, {{440.0, 1.0}, {660.0, 1.0}}),
+         ToneOf(48000, 16, 1.0, {{440.0, 1.0}, {660.0, 1.0, 0.375}})},
+        {"the start phases undone", ToneOf(48000, 16, 1.0, {{440.0, 1.0, 0.25}, {660.0, 1.0, 0.5}}),
+         ToneOf(48000, 16, 1.0, {{440.0, 1.0}, {660.0, 1.0}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

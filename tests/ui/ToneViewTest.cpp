@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "ChangeWatcher.h"
+#include "MultitonePhases.h"
 #include "SampleRanges.h"
 #include "TestFiles.h"
 #include "ToneColours.h"
@@ -232,6 +233,7 @@ TEST_F(ToneViewTest, FollowsEveryKindOfEditAndChangesNothing)
         {"the bits", [&] { Pick(form->ComboBox_nBit, form->ComboBox_nBit->findText("8")); }},
         {"the overall amplitude", [&] { TypeInto(form->Edit_Amp, "0.3"); }},
         {"the duration", [&] { TypeInto(form->Edit_LDisp, "0.02"); }},
+        {"the start phases (no control shows them)", [&] { form->Document.SetPhases(RowPhases::LowCrest); }},
         {"a bulk erase", [&] { Click(form->Button_FreqClear); }},
     };
     for (const auto& e : edits) EXPECT_TRUE(FollowedAfter(e.edit)) << e.what;
@@ -568,6 +570,29 @@ WaveSamples TestWaveform(std::size_t count)
     wave.silent = false;
     wave.ranges = SampleRanges(wave.samples);
     return wave;
+}
+
+TEST(TonePictureTest, TheCrestFactorOfTheWaveformShownFallsWithLowCrestPhases)
+{
+    // Twenty equal harmonics of 100 Hz: the span shown holds whole periods of all of them.
+    ToneSnapshot tone;
+    tone.rate = 48000;
+    tone.duration = 1.0;
+    tone.amp = 0.8;
+    std::vector<PhasedTone> tones;
+    for (int k = 1; k <= 20; ++k) {
+        tone.rows.push_back({k, 100.0 * k, 0.5});
+        tones.push_back({100.0 * k, 0.5});
+    }
+    const WaveSamples inPhase = WaveformOf(tone);
+    EXPECT_NEAR(inPhase.crest, 4.69, 0.01);
+    EXPECT_TRUE(ToneDescription(tone, inPhase).contains("表示した波形のクレストファクタ 4.69"))
+        << ToneDescription(tone, inPhase).toStdString();
+    const std::vector<double> phases = MultitonePhases(PhaseRule::LowCrest, tones, 48000, 48000);
+    for (std::size_t k = 0; k < tones.size(); ++k) tone.rows[k].phase = phases[k];
+    const WaveSamples lowCrest = WaveformOf(tone);
+    EXPECT_LE(lowCrest.crest, 1.6);
+    EXPECT_GE(lowCrest.crest, 1.0);
 }
 
 TEST(TonePictureTest, SampleRangesAgreeWithASearch)
