@@ -123,9 +123,12 @@ def menus_and_presets(kalvo, out):
         settings = os.path.join(folder, "row1.kalvo")
         with open(settings, "w", encoding="utf-8") as f:
             f.write(PRESET_SETTINGS)
-        with running(kalvo, arguments=[settings]) as (desktop, window, work):
-            desktop.give_focus(window)
-            for key, name in (("f", "file"), ("e", "edit"), ("p", "play"), ("c", "synthesis"), ("h", "help")):
+        # Each menu in a program of its own: without a window manager nobody
+        # gives the focus back once a popup has gone, so a second access key
+        # would go nowhere.
+        for key, name in (("f", "file"), ("e", "edit"), ("p", "play"), ("c", "synthesis"), ("h", "help")):
+            with running(kalvo, arguments=[settings]) as (desktop, window, work):
+                desktop.give_focus(window)
                 open_menu(desktop, key)
                 grab_screen(desktop, window, os.path.join(out, f"menu-{name}.png"), 420, 240)
                 desktop.key("Escape")
