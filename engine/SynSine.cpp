@@ -87,13 +87,7 @@ int SynSine::AllocSynSine(std::uint32_t fs, std::uint16_t bits, double duration,
     pSig = new (std::nothrow) double[signalCount];
     if (pSig == nullptr) {
         DiagnoseSet("SynSine::AllocSynSine:pSig領域を確保できませんでした(%d)", static_cast<int>(signalCount));
-        nSig = 0;
-        delete[] fSig;
-        delete[] rSig;
-        delete[] Mute;
-        fSig = nullptr;
-        rSig = nullptr;
-        Mute = nullptr;
+        ReleaseArrays();
         return -3;
     }
     // Zero-filled so that a set is never compared or copied with indeterminate bits.
