@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The waveforms and the logarithmic sweep, made by kalvo-render and by
+"""The waveforms, the noises and the logarithmic sweep, made by kalvo-render and by
 `sox -n ... synth` in the same run: each one's CPU time (user and system,
 every thread of the process) and peak memory, side by side.
 
@@ -48,6 +48,10 @@ def sounds(folder):
                    lambda render, kind=kind, f=f, seconds=seconds: [render, f"{kind}:{f}", "-r", str(RATE), "-b", "16",
                                                                     "-d", str(seconds), "-o", out, "-q"],
                    ["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "1", out, "synth", str(seconds), sox_name, str(f)])
+    for kind, sox_name in (("white", "whitenoise"), ("pink", "pinknoise"), ("brown", "brownnoise")):
+        yield (f"{kind} 60 s",
+               lambda render, kind=kind: [render, kind, "-r", str(RATE), "-b", "16", "-d", "60", "-o", out, "-q"],
+               ["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "1", out, "synth", "60", sox_name])
     yield ("sweep:20-20kHz log 60 s",
            lambda render: [render, "sweep:20-20kHz", "--sweep", "log", "-r", str(RATE), "-b", "16", "-d", "60",
                            "-o", out, "-q"],

@@ -236,6 +236,12 @@ constexpr KindName kKindNames[] = {
     {"triangle:", ToneKind::Triangle},
     {"sweep:", ToneKind::Sweep},
 };
+// The noises, named alone or followed by their level or place.
+constexpr KindName kNoiseNames[] = {
+    {"white", ToneKind::WhiteNoise},
+    {"pink", ToneKind::PinkNoise},
+    {"brown", ToneKind::BrownNoise},
+};
 
 // Where a sweep's two frequencies meet: the first '-' after the first
 // character that does not follow an exponent's 'e'. A frequency never ends
@@ -433,6 +439,11 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             if (!request.samples || *request.samples == 0) {
                 throw Usage(_("invalid number of samples"), samplesText, _("a whole number from 1"));
             }
+        } else if (option == "--seed") {
+            const std::string text = value();
+            const std::optional<std::uint64_t> seed = Whole(FoldFullWidthUtf8(text), 19);
+            if (!seed) throw Usage(_("invalid seed"), text, _("a whole number from 0"));
+            request.seed = *seed;
         } else if (option == "--sweep") {
             const std::string text = value();
             const std::string folded = FoldFullWidthUtf8(text);
@@ -573,6 +584,16 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
                 break;
             }
         }
+        // A noise: white, pink or brown, then [:LEVEL][@PLACE].
+        for (const KindName& name : kNoiseNames) {
+            const std::string_view word = name.prefix;
+            if (StartsWithNoCase(rest, word) &&
+                (rest.size() == word.size() || rest[word.size()] == ':' || rest[word.size()] == '@')) {
+                tone.kind = name.kind;
+                rest.remove_prefix(word.size());
+                break;
+            }
+        }
         if (tone.kind == ToneKind::Sine && ++sines > kMaxTones) throw Usage(_("at most 20 tones; the 21st"), text);
         if (const std::size_t at = rest.find('@'); at != std::string_view::npos) {
             const auto placement = PlacementOf(rest.substr(at + 1));
@@ -594,6 +615,16 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
             }
             tone.phase = *degrees;
             rest = rest.substr(0, tilde);
+        }
+        if (IsNoise(tone.kind)) {
+            if (tone.phase) throw Usage(_("a noise has no phase"), text);
+            if (!rest.empty()) {
+                const std::optional<double> ratio = rest[0] == ':' ? Level(std::string(rest.substr(1))) : std::nullopt;
+                if (!ratio) throw Usage(_("invalid level"), text, _("0 to 1, 0% to 100%, 0dB or below"));
+                tone.ratio = *ratio;
+            }
+            request.tones.push_back(tone);
+            continue;
         }
         const std::size_t colon = rest.find(':');
         const std::string frequencyText(rest.substr(0, colon));

@@ -16,7 +16,13 @@
 /// What a tone sounds: a sine as a window's row, a band-limited waveform
 /// (every harmonic below half the rate, at the waveform's amplitudes), or a
 /// sweep over the whole sound.
-enum class ToneKind { Sine, Sawtooth, Square, Triangle, Sweep };
+enum class ToneKind { Sine, Sawtooth, Square, Triangle, Sweep, WhiteNoise, PinkNoise, BrownNoise };
+
+/// Whether a kind is a noise: a level and a place, but no frequency or phase.
+constexpr bool IsNoise(ToneKind kind)
+{
+    return kind == ToneKind::WhiteNoise || kind == ToneKind::PinkNoise || kind == ToneKind::BrownNoise;
+}
 
 /// Where a tone sounds: the same on every channel, or placed between channel
 /// 1 (left) and channel 2 (right) and silent on any others. Left and Right
@@ -63,6 +69,8 @@ struct RenderRequest {
     MixSweep::Law sweepLaw = MixSweep::Law::Linear;
     /// The start phases of the sines that give none of their own (--phases).
     PhaseRule phases = PhaseRule::Zero;
+    /// The noises' sequence (--seed): the same seed, the same bytes.
+    std::uint64_t seed = 0;
     /// The exact number of samples of --samples; without it the sound has
     /// duration x rate samples, truncated, as the window's.
     std::optional<std::uint64_t> samples;

@@ -67,6 +67,8 @@ const char* const kHelp[] = {
        "             harmonic below half the rate, in any number;\n"
        "             sweep:F1-F2 from F1 to F2 over the duration (the first '-'\n"
        "             that does not follow an exponent's e: sweep:1e-3-2e-3kHz)\n"
+       "  NOISE      white, pink or brown (-3 and -6 dB an octave) with no\n"
+       "             frequency: white, pink:-20dB@L; its LEVEL is its RMS\n"
        "  ~PHASE     the start phase in degrees (default 0): 440~90 starts at its\n"
        "             peak; a waveform's shifts it whole in time\n"
        "  @PLACE     with -c 2 or more: @L on channel 1, @R on channel 2, or a pan\n"
@@ -100,6 +102,8 @@ const char* const kHelp[] = {
        "      --phases RULE      the start phases of the sines without one of their\n"
        "                         own: zero (default), schroeder, newman, or low-crest,\n"
        "                         searched for the lowest crest factor\n"
+       "      --seed N           the noises' sequence (default 0): the same seed, the\n"
+       "                         same bytes\n"
        "      --dither           triangular dither of one step before quantizing to\n"
        "                         integers (off by default, as in the window)\n"
        "      --absolute         each level is the tone's peak against full scale; the\n"
@@ -312,6 +316,44 @@ std::string PlayFailureLine(const AudioOutput::Failure& failure)
     return Format(_("cannot play: %s (%s)"), what.c_str(), failure.detail.c_str());
 }
 
+ToneMix MixOf(const RenderRequest& request);
+
+// Noise k's RMS and peak in the sound (its samples times scale, scale being
+// what the render multiplied the sum by against full scale), measured on the
+// noise alone.
+void PrintNoise(const RenderRequest& request, std::size_t k, double scale, std::FILE* out)
+{
+    RenderRequest alone = request;
+    alone.tones = {request.tones[k]};
+    // The noise's own sequence: the k'th of the seed, as in the mix.
+    std::size_t before = 0;
+    for (std::size_t j = 0; j < k; ++j) before += IsNoise(request.tones[j].kind) ? 1 : 0;
+    alone.tones.insert(alone.tones.begin(), before, Tone{});
+    for (std::size_t j = 0; j < before; ++j) {
+        alone.tones[j].kind = ToneKind::WhiteNoise;
+        alone.tones[j].ratio = 0.0;
+    }
+    const ToneMix mix = MixOf(alone);
+    std::vector<double> scratch(mix.ScratchValues()), block(ToneMix::BlockSamples());
+    mix.PrepareScratch(scratch.data());
+    double peak = 0.0, squares = 0.0;
+    for (std::uint64_t first = 0; first < mix.Samples(); first += ToneMix::BlockSamples()) {
+        mix.Block(first, block.data(), scratch.data());
+        const std::uint64_t valid = std::min<std::uint64_t>(ToneMix::BlockSamples(), mix.Samples() - first);
+        for (std::uint64_t i = 0; i < valid; ++i) {
+            peak = std::max(peak, std::fabs(block[i]));
+            squares += block[i] * block[i];
+        }
+    }
+    const double rms = mix.Samples() > 0 ? std::sqrt(squares / static_cast<double>(mix.Samples())) : 0.0;
+    const ToneKind kind = request.tones[k].kind;
+    const char* colour = kind == ToneKind::WhiteNoise ? _("white noise")
+                         : kind == ToneKind::PinkNoise ? _("pink noise")
+                                                       : _("brown noise");
+    std::fprintf(out, _("Tone %zu: %s, RMS %s dBFS, peak %s dBFS\n"), k + 1, colour, Decibels(rms * scale).c_str(),
+                 Decibels(peak * scale).c_str());
+}
+
 void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* out)
 {
     std::fprintf(out, _("Sampling rate: %u Hz\n"), info.rate);
@@ -332,6 +374,10 @@ void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* o
         for (std::size_t k = 0; k < request.tones.size(); ++k) {
             const Tone& tone = request.tones[k];
             if (tone.muted) continue;
+            if (IsNoise(tone.kind)) {
+                PrintNoise(request, k, request.amp, out);
+                continue;
+            }
             std::fprintf(out, _("Tone %zu: %.3f Hz, %s dBFS\n"), k + 1, tone.frequency,
                          Decibels(tone.ratio * request.amp).c_str());
         }
@@ -339,11 +385,21 @@ void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* o
     }
     std::fputs(_("Levels: relative (the sum normalized to full scale)\n"), out);
     double strongest = 0.0;
-    for (const Tone& tone : request.tones) strongest = std::max(strongest, tone.muted ? 0.0 : tone.ratio);
+    for (const Tone& tone : request.tones) {
+        if (!IsNoise(tone.kind)) strongest = std::max(strongest, tone.muted ? 0.0 : tone.ratio);
+    }
+    // The noises' figures in the file: the sum was scaled so that its peak meets full scale.
+    double sumPeak = 0.0;
+    const bool noises = std::any_of(request.tones.begin(), request.tones.end(), [](const Tone& t) { return IsNoise(t.kind); });
+    if (noises && MixPeak(MixOf(request), sumPeak) != 0) sumPeak = 0.0;
     // A settings file's tones keep their rows' numbers.
     for (std::size_t k = 0; k < request.tones.size(); ++k) {
         const Tone& tone = request.tones[k];
         if (tone.muted) continue;
+        if (IsNoise(tone.kind)) {
+            PrintNoise(request, k, sumPeak > 0.0 ? request.amp / sumPeak : 0.0, out);
+            continue;
+        }
         std::fprintf(out, _("Tone %zu: %.3f Hz, %s dB\n"), k + 1, tone.frequency,
                      Decibels(strongest > 0.0 ? tone.ratio / strongest : 0.0).c_str());
     }
@@ -442,6 +498,15 @@ ToneMix MixOf(const RenderRequest& request)
         case ToneKind::Sweep:
             mix.Add(MixSweep{tone.frequency, tone.toFrequency, request.sweepLaw, tone.ratio, gains, phase});
             break;
+        case ToneKind::WhiteNoise:
+        case ToneKind::PinkNoise:
+        case ToneKind::BrownNoise: {
+            const NoiseColor color = tone.kind == ToneKind::WhiteNoise  ? NoiseColor::White
+                                     : tone.kind == ToneKind::PinkNoise ? NoiseColor::Pink
+                                                                        : NoiseColor::Brown;
+            mix.Add(MixNoise{color, tone.ratio, gains, request.seed});
+            break;
+        }
         }
     }
     return mix;
@@ -610,9 +675,15 @@ int Main(int argc, char** argv)
     }
     int status = 0;
     switch (request.action) {
-    case RenderRequest::Action::Help:
+    case RenderRequest::Action::Help: {
+        // All of it in one buffer, written at the end: a write that fails
+        // then tells its own reason (a full buffer's write mid-way would be
+        // remembered only as an error, not as its reason).
+        static char whole[16384];
+        std::setvbuf(stdout, whole, _IOFBF, sizeof whole);
         for (const char* part : kHelp) std::fputs(_(part), stdout);
         break;
+    }
     case RenderRequest::Action::Version:
         std::printf("kalvo-render %s\n", KALVO_VERSION);
         break;

@@ -17,6 +17,8 @@ namespace {
 // What one write hands to a file at least, where a block is smaller: a
 // system call per block of a mono file (8 KB) costs more than its samples.
 constexpr std::uint64_t kChunkBytes = 128 * 1024;
+// The most a chunk of a mix with noise holds.
+constexpr std::uint64_t kNoiseChunkBytes = 1024 * 1024;
 
 std::uint64_t BlockCount(const ToneMix& mix)
 {
@@ -33,7 +35,9 @@ std::vector<std::unique_ptr<double[]>> MixBuffers(const ToneMix& mix, unsigned t
     std::vector<std::unique_ptr<double[]>> buffers;
     buffers.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) {
-        buffers.push_back(std::make_unique_for_overwrite<double[]>(ToneMix::BlockSamples() * (mix.Channels() + 1u)));
+        buffers.push_back(
+            std::make_unique_for_overwrite<double[]>(ToneMix::BlockSamples() * mix.Channels() + mix.ScratchValues()));
+        mix.PrepareScratch(buffers.back().get() + ToneMix::BlockSamples() * mix.Channels());
     }
     return buffers;
 }
@@ -50,11 +54,18 @@ int PeakOf(const ToneMix& mix, ChunkMemory& memory, std::vector<std::unique_ptr<
            const RenderProgress& progress)
 {
     const std::size_t values = ToneMix::BlockSamples() * mix.Channels();
+    // With noise, blocks in a row to a thread, so that the noises' filters go
+    // on from one to the next; otherwise a block at a time, so that a cancel
+    // (a signal) is heard after one block of a heavy mix.
+    const std::uint64_t inARow = mix.HasNoise() ? ToneMix::BlocksInARow() : 1;
+    const std::uint64_t blocks = BlockCount(mix);
     const std::optional<double> found = PeakOfChunks(
-        BlockCount(mix), memory,
-        [&](unsigned t, std::uint64_t block, double largest) {
-            const double* s = BlockInto(mix, block * ToneMix::BlockSamples(), buffers[t].get());
-            for (std::size_t i = 0; i < values; ++i) largest = std::max(largest, std::fabs(s[i]));
+        (blocks + inARow - 1) / inARow, memory,
+        [&](unsigned t, std::uint64_t chunk, double largest) {
+            for (std::uint64_t block = chunk * inARow; block < std::min(blocks, (chunk + 1) * inARow); ++block) {
+                const double* s = BlockInto(mix, block * ToneMix::BlockSamples(), buffers[t].get());
+                for (std::size_t i = 0; i < values; ++i) largest = std::max(largest, std::fabs(s[i]));
+            }
             return largest;
         },
         progress);
@@ -89,7 +100,14 @@ int WriteMixWave(const ToneMix& mix, PcmEncoding encoding, const MixStyle& style
     try {
         const std::size_t blockFrames = ToneMix::BlockSamples();
         const std::uint64_t blockBytes = std::uint64_t{blockFrames} * format.BlockBytes();
-        const std::uint64_t chunkBlocks = std::max<std::uint64_t>(1, kChunkBytes / blockBytes);
+        // A mix with noise takes its blocks in rows as long as the noises'
+        // segments, so that their filters go on from block to block; a wide
+        // format's rows are shorter, each taking up its segment's filtering
+        // where it begins, rather than holding megabytes for every thread.
+        const std::uint64_t chunkBlocks =
+            mix.HasNoise()
+                ? std::clamp<std::uint64_t>(kNoiseChunkBytes / blockBytes, 1, ToneMix::BlocksInARow())
+                : std::max<std::uint64_t>(1, kChunkBytes / blockBytes);
         const std::uint64_t blocks = BlockCount(mix);
         ChunkMemory memory(RenderThreads(), static_cast<std::size_t>(chunkBlocks * blockBytes));
         auto buffers = MixBuffers(mix, memory.threads);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "CycleSine.h"
+#include "NoiseSource.h"
 #include "SineKernels.h"
 #include "SinePhase.h"
 
@@ -126,6 +127,12 @@ namespace {
 constexpr std::size_t kPlanBytesPerSine = 36 * sizeof(double);
 
 }  // namespace
+
+struct ToneMix::Noise {
+    NoiseSource source;
+    double level;
+    std::vector<double> gains;
+};
 
 struct ToneMix::Plans {
     std::once_flag once;
@@ -261,11 +268,33 @@ void ToneMix::Add(const MixWaveform& waveform)
     if (!plans_ || plans_->made) plans_ = std::make_unique<Plans>();
 }
 
+void ToneMix::Add(const MixNoise& noise)
+{
+    const std::vector<double> gains = ChannelGains(noise.gains, channels_);
+    noises_.push_back(std::make_shared<const Noise>(
+        Noise{NoiseSource(noise.color, noise.seed, noises_.size()), noise.level, gains}));
+}
+
 std::size_t ToneMix::BlockSamples() { return kKernelBlock; }
+
+std::size_t ToneMix::ScratchValues() const
+{
+    return kKernelBlock + noises_.size() * channels_ * NoiseSource::kStateValues;
+}
+
+void ToneMix::PrepareScratch(double* scratch) const noexcept
+{
+    for (std::size_t k = 0; k < noises_.size() * channels_; ++k) {
+        NoiseSource::ClearState(scratch + kKernelBlock + k * NoiseSource::kStateValues);
+    }
+}
+
+std::size_t ToneMix::BlocksInARow() { return NoiseSource::kSegment / kKernelBlock; }
 
 void ToneMix::Block(std::uint64_t first, double* out) const
 {
-    std::vector<double> scratch(kKernelBlock);
+    std::vector<double> scratch(ScratchValues());
+    PrepareScratch(scratch.data());
     Block(first, out, scratch.data());
 }
 
@@ -331,6 +360,15 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
             const double gain = waveform->gains[c];
             if (gain == 0.0) continue;
             for (std::size_t i = 0; i < valid; ++i) out[i * C + c] += scratch[i] * gain;
+        }
+    }
+    double* noiseStates = scratch + kKernelBlock;
+    for (const auto& noise : noises_) {
+        for (std::size_t c = 0; c < C; ++c, noiseStates += NoiseSource::kStateValues) {
+            const double gain = noise->level * noise->gains[c];
+            if (gain == 0.0) continue;
+            noise->source.Fill(first, valid, static_cast<std::uint16_t>(c), noiseStates, scratch);
+            for (std::size_t i = 0; i < valid; ++i) out[i * C + c] += gain * scratch[i];
         }
     }
     for (const SweepPhase& sweep : plans.sweeps) {

@@ -104,7 +104,7 @@ _kalvo_render()
         -d | --duration)
             _kalvo_render_units "$cur" s ms min h
             ;;
-        --samples)
+        --samples | --seed)
             ;;  # a whole number
         --sweep)
             COMPREPLY=($(compgen -W 'lin log' -- "$cur"))
@@ -146,14 +146,14 @@ _kalvo_render()
             elif [[ $cur == -* && -z $tones_only ]]; then
                 COMPREPLY=($(compgen -W '-r --rate -b --bits -c --channels -d --duration --samples
                     -a --amplitude --settings -o --output --play --fade --harmonics --just --sweep
-                    --phases --dither --absolute --info -q --quiet -h --help --version' -- "$cur"))
+                    --phases --seed --dither --absolute --info -q --quiet -h --help --version' -- "$cur"))
             elif [[ $cur == [0-9.]* ]]; then
                 _kalvo_render_units "$cur" Hz kHz
             else
                 _kalvo_render_notes "$cur"
                 # The kinds, their colon kept open for the frequency.
                 local name
-                for name in saw: square: triangle: sweep:; do
+                for name in saw: square: triangle: sweep: white pink brown; do
                     [[ $name == "${cur,,}"* && -n $cur ]] && COMPREPLY+=("$name")
                 done
                 ((${#COMPREPLY[@]})) && [[ ${COMPREPLY[*]} == *: ]] && compopt -o nospace 2>/dev/null

@@ -22,6 +22,7 @@ if [ "${1:-}" = "--tests" ]; then
     libgtest-dev libbenchmark-dev            # tests and benchmarks
     libsleef-dev                             # SLEEF's sines: the comparison kernels of tests and benchmarks
     python3 sox libsox-fmt-all time          # independent readers of our WAVE files, the sox comparison
+    python3-numpy                            # the noises' spectra, read back by band
     locales                                  # comma, Japanese and English locales for the tests (built in the build tree)
     xvfb xauth python3-xlib                  # the real program on a virtual screen (XTEST input)
     pulseaudio pulseaudio-utils              # a private sound server whose sink is recorded (parec) while we play

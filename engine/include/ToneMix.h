@@ -96,6 +96,19 @@ struct MixWaveform {
     double phase = 0.0;
 };
 
+/// The colours of noise: flat, -3.01 dB per octave, -6.02 dB per octave.
+enum class NoiseColor { White, Pink, Brown };
+
+/// A noise of a mix: its RMS (level, against the tones' peaks as they are
+/// given), its gain on each channel (empty: 1 on every channel; each channel
+/// gets a sequence of its own) and the seed of its sequence.
+struct MixNoise {
+    NoiseColor color = NoiseColor::White;
+    double level = 1.0;
+    std::vector<double> gains;
+    std::uint64_t seed = 0;
+};
+
 /// The same partials as harmonic orders of the fundamental and their amplitudes.
 std::vector<Partial> BandLimitedOrders(Waveform waveform, double frequency, double level, std::uint32_t rate);
 
@@ -128,6 +141,10 @@ public:
     /// BandLimitedPartials does. A waveform with no partial below half the
     /// rate adds nothing.
     void Add(const MixWaveform& waveform);
+    /// Adds a noise (NoiseSource.h): the n'th noise added takes the n'th
+    /// sequence of its seed.
+    void Add(const MixNoise& noise);
+    bool HasNoise() const { return !noises_.empty(); }
     /// The most partials a waveform is sounded by as sines: up to about this
     /// many, the recurrence costs less per sample than the table.
     static constexpr std::size_t kFewPartials = 48;
@@ -138,6 +155,14 @@ public:
 
     /// Samples per call of Block: the engine's kernel block.
     static std::size_t BlockSamples();
+    /// The values of a caller's scratch for Block: a block of samples, and
+    /// what the noises carry from one block to the next (their filters).
+    std::size_t ScratchValues() const;
+    /// Readies scratch (ScratchValues() values) for the first Block that uses it.
+    void PrepareScratch(double* scratch) const noexcept;
+    /// Blocks that one thread best takes in a row: the noises' filters go on
+    /// from one to the next within this many (NoiseSource's segment).
+    static std::size_t BlocksInARow();
     /// Writes the unscaled samples of every channel for n = first … first +
     /// BlockSamples() - 1 (first a multiple of BlockSamples(); samples past
     /// the end are 0) into out, interleaved: out[i x channels + c]. Any
@@ -145,9 +170,9 @@ public:
     /// sample depends on n alone, whichever blocks went before.
     /// The sines come from the renderer's recurrence kernel (one plan per
     /// channel, without the sines whose gain there is 0), the sweeps from
-    /// their exact phase. scratch holds BlockSamples() values of the
-    /// caller's; the plans are made on the first call of any thread unless
-    /// Prepare made them. Allocates nothing else.
+    /// their exact phase. scratch holds ScratchValues() values of the
+    /// caller's, readied by PrepareScratch; the plans are made on the first
+    /// call of any thread unless Prepare made them. Allocates nothing else.
     void Block(std::uint64_t first, double* out, double* scratch) const;
     /// The same with scratch of its own (allocated for this call).
     void Block(std::uint64_t first, double* out) const;
@@ -164,6 +189,8 @@ private:
     std::vector<MixSweep> sweeps_;
     struct TabulatedWaveform;
     std::vector<std::shared_ptr<const TabulatedWaveform>> waveforms_;
+    struct Noise;
+    std::vector<std::shared_ptr<const Noise>> noises_;
     // Made once, by the first Block of any thread, from the sines added by
     // then; an Add afterwards starts afresh.
     std::unique_ptr<Plans> plans_;

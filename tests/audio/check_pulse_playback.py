@@ -58,12 +58,13 @@ class PulsePlayback(PulseTestCase):
         after = data[start + len(sound) + 2 * inserted:]
         self.assertEqual(after.count(0), len(after), "only silence after it: nothing played twice")
 
-    def wait_until_heard(self, recording, sound, seconds=30):
+    def wait_until_heard(self, recording, sound, seconds=30, paused=0.0):
         """Waits until the recording holds the whole sound and half a second after it (room
-        for silence the machine's own stalls may have put inside it)."""
+        for silence the machine's own stalls may have put inside it), and as many seconds
+        more as the sound was paused."""
         def whole(data):
             start = sound_start(data, sound)
-            return start >= 0 and len(data) >= start + len(sound) + RATE // 2 * 2
+            return start >= 0 and len(data) >= start + len(sound) + int((0.5 + paused) * RATE) * 2
         recording.wait(whole, seconds, "the whole sound at the sink")
 
     def test_kalvo_render_plays_every_sample(self):
@@ -118,7 +119,7 @@ class PulsePlayback(PulseTestCase):
             output = OutputLines(player.stdout)
             output.wait_for("ended\n", 60)
             if interrupt == "pause":
-                self.wait_until_heard(recording, sound)
+                self.wait_until_heard(recording, sound, paused=1.0)  # half a second, and what the sink held
             else:  # a second of the silence after the stop, during which the queue would have played on
                 ended = recording.size()
                 recording.wait_for_bytes(ended + RATE * 2)

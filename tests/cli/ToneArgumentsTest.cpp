@@ -178,3 +178,43 @@ TEST(ParseArguments, StartPhasesByTheToneOrByARule)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParseArguments, NoisesTakeALevelAndAPlaceButNoFrequency)
+{
+    struct Case {
+        Args args;
+        ToneKind kind;
+        double ratio;
+        Placement placement;
+    };
+    const Case cases[] = {
+        {{"white"}, ToneKind::WhiteNoise, 1.0, Placement::Everywhere},
+        {{"PINK:50%"}, ToneKind::PinkNoise, 0.5, Placement::Everywhere},
+        {{"-c", "2", "brown@R"}, ToneKind::BrownNoise, 1.0, Placement::Right},
+        {{"-c", "2", "pink:0.25@-0.5"}, ToneKind::PinkNoise, 0.25, Placement::Pan},
+    };
+    for (const Case& c : cases) {
+        const RenderRequest request = Parsed(c.args);
+        ASSERT_EQ(request.tones.size(), 1u) << c.args.back();
+        EXPECT_EQ(request.tones[0].kind, c.kind) << c.args.back();
+        EXPECT_DOUBLE_EQ(request.tones[0].ratio, c.ratio) << c.args.back();
+        EXPECT_EQ(request.tones[0].placement, c.placement) << c.args.back();
+        EXPECT_TRUE(request.NeedsMix());
+    }
+    EXPECT_EQ(Parsed({"white", "--seed", "42"}).seed, 42u);
+    EXPECT_EQ(Parsed({"white"}).seed, 0u);
+    // Twenty sines and noises besides: noises are not rows.
+    Args many;
+    for (int k = 1; k <= 20; ++k) many.push_back(std::to_string(100 * k));
+    many.insert(many.end(), {"white", "pink"});
+    EXPECT_EQ(Parsed(many).tones.size(), 22u);
+
+    for (const Args& bad : {Args{"white~90"}, Args{"white:x"}, Args{"whitex"}, Args{"pink:20-20kHz"},
+                            Args{"white", "--seed", "-1"}, Args{"white", "--seed", "x"}}) {
+        EXPECT_THROW(Parsed(bad), UsageError) << bad.back();
+    }
+}
+
+}  // namespace

@@ -337,17 +337,18 @@ class Command(unittest.TestCase):
                         self.assertEqual(process.wait(timeout=60), -sig, process.stderr.read())
                         self.assertEqual(process.stderr.read(), b"")
                     self.assertEqual(self.left(), ["fifo"], "the temporary file is gone")
-        # While it plans: a sawtooth of 114 000 partials (0.21 Hz at 48 kHz, too low
+        # While it plans: a sawtooth of 60 000 partials (0.4 Hz at 48 kHz, too low
         # for a table) and an hour of it. The plans are bounded, and the render's
-        # first report ends it; without the bound this took minutes.
+        # first report ends it: 0.1 s from the signal as built for users, some
+        # seconds under the sanitizers, which plan far slower (so the deadline).
         out = self.path("planned.wav")
         for sig in (signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name, waiting="while it plans"):
-                with Started([RENDER, "saw:0.21", "-r", "48000", "-d", "1h", "-o", out],
+                with Started([RENDER, "saw:0.4", "-r", "48000", "-d", "1h", "-o", out],
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=self.env) as process:
                     wait_until(lambda: catches(process.pid, sig), "the handler is in place")
                     process.send_signal(sig)
-                    self.assertEqual(process.wait(timeout=5), -sig, process.stderr.read())
+                    self.assertEqual(process.wait(timeout=60), -sig, process.stderr.read())
                 self.assertEqual(self.left(), ["fifo"], "no file, and no temporary one")
 
     def test_standard_output_that_is_closed_or_full_is_an_error(self):

@@ -130,7 +130,7 @@ class Manuals(unittest.TestCase):
     def test_each_manual_tells_every_option_of_its_help(self):
         self.assertIsNotNone(LOCPATH, "run through ctest, which builds the locales")
         listed = option_lines(help_in("C.UTF-8"))
-        self.assertEqual(len(listed), 21, listed)
+        self.assertEqual(len(listed), 22, listed)
         for locale, page in MANUALS.items():
             with self.subTest(locale=locale):
                 _, warnings = formatted(page, locale)

@@ -13,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 RENDER = sys.argv.pop(1)
 RATE = 48000
@@ -57,6 +58,49 @@ class Signals(unittest.TestCase):
             self.assertAlmostEqual(powers[h - 1] / powers[0], 1.0 / h ** 2, delta=1e-3 / h ** 2, msg=f"harmonic {h}")
         off = 10.0 * math.log10(max(total - sum(powers), 1e-30) / powers[0])
         self.assertLess(off, -85.0, "nothing but the harmonics above the floor of 16-bit samples")
+
+    def test_noises_fall_by_their_slope_band_by_band(self):
+        # A minute at 48 kHz read back by Python, its power in each third of an
+        # octave from 50 Hz to 20 kHz against the ideal: flat for white noise,
+        # -3.01 dB an octave for pink, -6.02 for brown (a third of an octave
+        # holds power in proportion to its width, 1.0 dB more a third). The
+        # same seeds always give the same bytes, so this is no chance.
+        import numpy
+        centres = [1000.0 * 2.0 ** (k / 3.0) for k in range(-13, 14)]
+        for colour, slope in (("white", 0.0), ("pink", -10 * math.log10(2)), ("brown", -20 * math.log10(2))):
+            for seed in ("0", "1", "2"):
+                with self.subTest(colour=colour, seed=seed):
+                    path = self.render(colour, "-d", "60", "--seed", seed)
+                    with wave.open(path, "rb") as w:
+                        x = numpy.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(numpy.float64)
+                    power = numpy.abs(numpy.fft.rfft(x)) ** 2
+                    f = numpy.fft.rfftfreq(len(x), 1.0 / RATE)
+                    bands = [10 * math.log10(power[(f >= c * 2 ** (-1 / 6)) & (f < c * 2 ** (1 / 6))].sum())
+                             for c in centres]
+                    off = [b - (slope + 10 * math.log10(2)) * math.log2(c / 1000.0) for b, c in zip(bands, centres)]
+                    mean = sum(off) / len(off)
+                    worst = max(abs(o - mean) for o in off)
+                    self.assertLess(worst, 0.5, f"{colour}, seed {seed}: the bands' departures {off}")
+
+    def test_a_noise_is_the_same_for_the_same_seed_and_its_own_on_each_channel(self):
+        # Ten seconds: pink noise's slow swings leave a shorter stretch's RMS off by tenths of a dB.
+        first = self.render("pink:-20dB", "-d", "10", "--absolute")
+        again = self.render("pink:-20dB", "-d", "10", "--absolute")
+        other = self.render("pink:-20dB", "-d", "10", "--absolute", "--seed", "7")
+        with open(first, "rb") as a, open(again, "rb") as b, open(other, "rb") as c:
+            one, two, three = a.read(), b.read(), c.read()
+        self.assertEqual(one, two, "the same command, the same bytes")
+        self.assertNotEqual(one, three, "another seed, another sequence")
+        (x,) = samples(first)
+        rms = math.sqrt(sum(v * v for v in x) / len(x))
+        self.assertAlmostEqual(20 * math.log10(rms), -20.0, delta=0.2, msg="under --absolute its level is its RMS")
+        # Two channels: a sequence each, uncorrelated; placed on one, the other is silent.
+        left, right = samples(self.render("white", "-c", "2", "-d", "1"), channels=2)
+        correlation = sum(a * b for a, b in zip(left, right)) / math.sqrt(sum(a * a for a in left) * sum(b * b for b in right))
+        self.assertLess(abs(correlation), 0.02)
+        left, right = samples(self.render("brown@L", "-c", "2", "-d", "0.5"), channels=2)
+        self.assertGreater(max(abs(v) for v in left), 0.5)
+        self.assertEqual(max(abs(v) for v in right), 0.0)
 
     def test_sweeps_follow_their_closed_form_phase(self):
         seconds, f1, f2 = 2.0, 100.0, 3000.0

@@ -535,3 +535,68 @@ TEST(ToneMix, APhasedSineStartsWhereItsPhaseSays)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToneMix, NoiseIsTheSameWhicheverBlocksWentBeforeAndOnEveryThread)
+{
+    // Pink and brown noise carry their filters from block to block within a
+    // segment, and start each segment afresh: a block's samples are the same
+    // computed after the one before it, alone, or on another thread.
+    constexpr std::size_t kBlocks = 40;  // two and a half segments
+    ToneMix mix(48000, 2, kBlocks * B - 100);
+    mix.Add(MixNoise{NoiseColor::Pink, 0.3, {}, 5});
+    mix.Add(MixNoise{NoiseColor::Brown, 0.3, PanGains(0.5), 5});
+    mix.Add(MixNoise{NoiseColor::White, 0.1, {}, 5});
+    mix.Add(MixSine{440.0, 0.2, {}});
+    std::vector<double> inOrder(kBlocks * B * 2);
+    std::vector<double> scratch(mix.ScratchValues());
+    mix.PrepareScratch(scratch.data());
+    for (std::size_t b = 0; b < kBlocks; ++b) mix.Block(b * B, inOrder.data() + b * B * 2, scratch.data());
+
+    std::vector<double> alone(kBlocks * B * 2, -1.0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t b = kBlocks - 1 - t; b < kBlocks; b -= 3) mix.Block(b * B, alone.data() + b * B * 2);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(std::memcmp(inOrder.data(), alone.data(), inOrder.size() * sizeof(double)), 0);
+
+    // Another seed is another sequence; the same seed, the same.
+    ToneMix same(48000, 1, B), other(48000, 1, B);
+    same.Add(MixNoise{NoiseColor::White, 1.0, {}, 5});
+    other.Add(MixNoise{NoiseColor::White, 1.0, {}, 6});
+    std::vector<double> a(B), b(B), c(B);
+    same.Block(0, a.data());
+    same.Block(0, b.data());
+    other.Block(0, c.data());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+TEST(ToneMix, EveryNoiseHasUnitRmsAtItsLevel)
+{
+    // Over twenty seconds; pink and brown noise swing slowly, so their
+    // stretch's RMS is looser around the level.
+    struct Case {
+        NoiseColor color;
+        double within;
+    };
+    for (const Case c : {Case{NoiseColor::White, 0.01}, Case{NoiseColor::Pink, 0.03}, Case{NoiseColor::Brown, 0.1}}) {
+        ToneMix mix(48000, 1, 20 * 48000);
+        mix.Add(MixNoise{c.color, 0.5, {}, 1});
+        std::vector<double> out(B), scratch(mix.ScratchValues());
+        mix.PrepareScratch(scratch.data());
+        double squares = 0.0;
+        for (std::uint64_t first = 0; first < mix.Samples(); first += B) {
+            mix.Block(first, out.data(), scratch.data());
+            for (std::size_t i = 0; i < B && first + i < mix.Samples(); ++i) squares += out[i] * out[i];
+        }
+        EXPECT_NEAR(std::sqrt(squares / static_cast<double>(mix.Samples())) / 0.5, 1.0, c.within)
+            << static_cast<int>(c.color);
+    }
+}
+
+}  // namespace

@@ -218,6 +218,8 @@ COMPLETIONS = [
     ("the sweep laws", ["--sweep", ""], ["lin", "log"], ["--sweep", "{}", "sweep:20-2000"]),
     ("the phase rules", ["--phases", ""], ["low-crest", "newman", "schroeder", "zero"], ["--phases", "{}", "440", "550"]),
     ("the kinds of tone", ["s"], ["saw:", "square:", "sweep:"], None),
+    ("a noise", ["br"], ["brown"], ["{}"]),
+    ("a noise's level", ["pink", ":", "-2"], ["-2dB"], ["pink:{}"]),
     ("a waveform's frequency", ["saw", ":", "1k"], ["1kHz"], ["saw:{}"]),
     ("a waveform's level", ["saw", ":", "110", ":", "-6"], ["-6dB"], ["saw:110:{}"]),
     ("placements", ["-c", "2", "440", "@", ""], ["L", "R"], ["-c", "2", "440@{}"]),
@@ -335,8 +337,9 @@ class BashCompletion(unittest.TestCase):
                 self.assertIn(expected, self.type_into_bash(typed, expected))
 
     def test_every_note_is_one_kalvo_render_takes(self):
+        # Whatever a letter completes to is taken (B's list holds the noise brown too).
         notes = [note for letter in "ABCDEFG" for note in self.complete([letter])]
-        self.assertEqual(len(notes), 7 * 27)
+        self.assertEqual(len(notes), 7 * 27 + 1)
         for start in range(0, len(notes), 20):
             ok, errors = self.accepts(notes[start:start + 20])
             self.assertTrue(ok, f"{notes[start:start + 20]}: {errors}")

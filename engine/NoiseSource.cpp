@@ -1,0 +1,116 @@
+#include "NoiseSource.h"
+
+#include <cmath>
+
+#include "CycleSine.h"
+
+namespace {
+
+// splitmix64's output function, as the dither's generator uses it.
+std::uint64_t Mix(std::uint64_t z)
+{
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15u;
+
+// Paul Kellet's "refined" pink filter: poles and weights as he gives them.
+constexpr double kPoles[6] = {0.99886, 0.99332, 0.96900, 0.86650, 0.55000, -0.7616};
+constexpr double kWeights[6] = {0.0555179, 0.0750759, 0.1538520, 0.3104856, 0.5329522, -0.0168980};
+constexpr double kDirect = 0.5362;
+constexpr double kDelayed = 0.115926;
+constexpr std::size_t kSections = 7;  // six poles and the delayed term, per pass
+
+// One pass through the filter; b holds its seven values.
+double Kellet(double w, double* b)
+{
+    double sum = 0.0;
+    for (int k = 0; k < 6; ++k) {
+        b[k] = kPoles[k] * b[k] + w * kWeights[k];
+        sum += b[k];
+    }
+    const double pink = sum + b[6] + w * kDirect;
+    b[6] = w * kDelayed;
+    return pink;
+}
+
+// The state: [0] 1 once it holds a segment, [1] the segment, [2] the next
+// frame, then the filters' values (one pass, or two for brown noise).
+constexpr std::size_t kValid = 0, kSegmentAt = 1, kNext = 2, kFilters = 3;
+static_assert(kFilters + 2 * kSections <= NoiseSource::kStateValues);
+
+}  // namespace
+
+NoiseSource::NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t stream)
+    : color_(color), key_(Mix(Mix((seed + 1) * kGoldenGamma) + (stream + 1) * kGoldenGamma))
+{
+    if (color_ == NoiseColor::White) return;
+    // The filter's gain for white noise of unit variance: the energy of its
+    // impulse response, which has died down long before 2^20 samples.
+    double filters[2 * kSections] = {};
+    double energy = 0.0;
+    for (int n = 0; n < (1 << 20); ++n) {
+        const double h = Filtered(n == 0 ? 1.0 : 0.0, filters);
+        energy += h * h;
+    }
+    gain_ = 1.0 / std::sqrt(energy);
+}
+
+void NoiseSource::ClearState(double* state) noexcept { state[kValid] = 0.0; }
+
+void NoiseSource::Pair(std::uint64_t pair, std::uint16_t channel, double& even, double& odd) const noexcept
+{
+    // A pair of frames shares one draw of Box and Muller's: a radius and an angle.
+    const std::uint64_t z = Mix(Mix(key_ + pair * kGoldenGamma) + (std::uint64_t{channel} + 1) * kGoldenGamma);
+    constexpr double kUnit = 1.0 / 4294967296.0;
+    const double u1 = (static_cast<double>(z >> 32) + 1.0) * kUnit;  // (0, 1]: its logarithm is finite
+    const double u2 = static_cast<double>(z & 0xFFFFFFFFu) * kUnit;
+    double sine = 0.0, cosine = 0.0;
+    cycle_sine::SinCos(u2, sine, cosine);
+    const double radius = std::sqrt(-2.0 * std::log(u1));
+    even = radius * cosine;
+    odd = radius * sine;
+}
+
+double NoiseSource::White(std::uint64_t frame, std::uint16_t channel) const noexcept
+{
+    double even = 0.0, odd = 0.0;
+    Pair(frame >> 1, channel, even, odd);
+    return (frame & 1) != 0 ? odd : even;
+}
+
+void NoiseSource::WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t channel, double* out) const noexcept
+{
+    std::size_t i = 0;
+    if (count > 0 && (first & 1) != 0) out[i++] = White(first, channel);
+    for (; i + 1 < count; i += 2) Pair((first + i) >> 1, channel, out[i], out[i + 1]);
+    if (i < count) out[i] = White(first + i, channel);
+}
+
+double NoiseSource::Filtered(double white, double* filters) const noexcept
+{
+    const double pink = Kellet(white, filters);
+    return color_ == NoiseColor::Brown ? Kellet(pink, filters + kSections) : pink;
+}
+
+void NoiseSource::Fill(std::uint64_t first, std::size_t count, std::uint16_t channel, double* state,
+                       double* out) const noexcept
+{
+    WhiteRun(first, count, channel, out);
+    if (color_ == NoiseColor::White) return;
+    double* filters = state + kFilters;
+    const std::uint64_t segment = first / kSegment;
+    const bool goesOn = state[kValid] == 1.0 && state[kSegmentAt] == static_cast<double>(segment) &&
+                        state[kNext] == static_cast<double>(first);
+    if (!goesOn) {
+        // The segment from its start, the filters from rest kWarmUp frames
+        // before it (frames before 0 are drawn as any others).
+        for (std::size_t k = 0; k < 2 * kSections; ++k) filters[k] = 0.0;
+        for (std::uint64_t n = segment * kSegment - WarmUp(); n != first; ++n) Filtered(White(n, channel), filters);
+        state[kValid] = 1.0;
+        state[kSegmentAt] = static_cast<double>(segment);
+    }
+    for (std::size_t i = 0; i < count; ++i) out[i] = gain_ * Filtered(out[i], filters);
+    state[kNext] = static_cast<double>(first + count);
+}

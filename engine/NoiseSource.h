@@ -1,0 +1,58 @@
+// Noise keyed by frame and channel, as the dither is: the value at a frame
+// depends on the seed, the noise, the channel and the frame alone, so threads
+// and blocks do not change it. White noise is Gaussian, from a counter-based
+// generator (splitmix64) by Box and Muller's transform. Pink noise is that
+// white noise through Paul Kellet's filter (six one-pole sections and a
+// direct term, within 0.05 dB of -3.01 dB per octave above 9.2 Hz at
+// 44.1 kHz, a function of the frequency against the rate, so as good at
+// any rate above its corner); brown noise goes through it twice (-6.02 dB
+// per octave). A filter needs its past: each segment of kSegment frames is
+// filtered from WarmUp() frames before it, from rest, so that where a
+// segment's filtering begins never depends on which blocks went before
+// (the filters' slowest response has died down below 1e-8 by then); a
+// caller's state carries the filters from one block to the next within a
+// segment. Every noise has unit RMS. Plain C++, inside the engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ToneMix.h"
+
+class NoiseSource {
+public:
+    /// Frames filtered as one run, from WarmUp() frames before them.
+    static constexpr std::uint64_t kSegment = 131072;
+    /// Values of a caller's state for one channel of one noise.
+    static constexpr std::size_t kStateValues = 18;
+
+    /// The stream'th noise of a mix, of color, with seed.
+    NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t stream);
+
+    NoiseColor Color() const { return color_; }
+    /// Marks a state as holding no segment.
+    static void ClearState(double* state) noexcept;
+    /// The unit-RMS noise of channel at frames first … first + count - 1 into
+    /// out; a run never crosses a segment's end. state carries the filters
+    /// from the last call with it (ClearState first).
+    void Fill(std::uint64_t first, std::size_t count, std::uint16_t channel, double* state, double* out) const noexcept;
+
+    /// The white noise of channel at frame (frames before 0 too, as unsigned wraps), unit variance.
+    double White(std::uint64_t frame, std::uint16_t channel) const noexcept;
+    /// The frames filtered before a segment: by then the filters' slowest
+    /// response has died down below 1e-8 of its start (pink: 0.99886^16384;
+    /// brown, the pole twice: 32768 x 0.99886^32768, 2e-12).
+    std::uint64_t WarmUp() const noexcept { return color_ == NoiseColor::Brown ? 32768 : 16384; }
+
+private:
+    /// White(first + i, channel) for i below count into out, each pair of frames drawn once.
+    void WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t channel, double* out) const noexcept;
+    /// The draw of frames 2 pair and 2 pair + 1.
+    void Pair(std::uint64_t pair, std::uint16_t channel, double& even, double& odd) const noexcept;
+
+    double Filtered(double white, double* filters) const noexcept;
+
+    NoiseColor color_;
+    std::uint64_t key_;
+    double gain_ = 1.0;  // to unit RMS
+};
