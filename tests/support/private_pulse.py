@@ -121,6 +121,11 @@ class OutputLines:
 class PrivatePulse:
     """A private PulseAudio daemon with one 48 kHz mono null sink."""
 
+    # A stall of the machine itself as long as this can starve any sound of
+    # ours: the live sound holds 30 to 40 ms ahead at the server, whose sink
+    # keeps what it is handed, and a shorter pause leaves most of that in hand.
+    machine_stall = 0.015
+
     def __init__(self):
         self.folder = tempfile.mkdtemp(prefix="kalvo-pulse-")
         self.runtime = os.path.join(self.folder, "runtime")
@@ -290,6 +295,12 @@ class PrivatePipeWire(PrivatePulse):
     unchanged."""
 
     PROGRAMS = ("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse")
+    # PipeWire's graph takes a quantum (256 samples, 5.3 ms) at a time from
+    # pipewire-pulse, which keeps about one ready: a stall of the machine
+    # longer than a quantum can starve the server's own threads, whatever
+    # the player holds there (seen: one quantum of silence in live sound
+    # during a 9 ms stall, the lead untouched).
+    machine_stall = 0.005
 
     def start(self):
         missing = [p for p in self.PROGRAMS + ("pactl",) if not shutil.which(p)]
@@ -445,10 +456,6 @@ class PulseTestCase(unittest.TestCase):
         cls.pulse.stop()
         cls.dir.cleanup()
 
-# A stall of the machine itself as long as this can starve any sound of ours:
-# the live sound holds 30 to 40 ms ahead at the server, and a shorter pause
-# leaves most of that in hand.
-MACHINE_STALL = 0.015
 # Silence may outlast the machine's pause by this much: once the machine runs
 # again, the sound's thread must wake and the server must be handed the lead
 # again before it plays on (seen: 105 ms of silence for a 100 ms pause).
@@ -659,7 +666,7 @@ class Recorder:
             if resume is None:
                 test.fail(message + ", and the sound does not go on after it unchanged")
             stall = self._longest_stall(test, message, *self._around(test, start + i, message))
-            if stall >= max(MACHINE_STALL, resume / RATE - REFILL):
+            if stall >= max(self.pulse.machine_stall, resume / RATE - REFILL):
                 print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
                       f"stood still for {1000 * stall:.0f} ms", file=sys.stderr)
             elif paused > 0 and resume >= PAUSE_SILENCE * RATE:
@@ -679,7 +686,7 @@ class Recorder:
         """Fails test with message; as MachineStalled if the machine stood still
         long enough to explain it between begin and end (time.monotonic())."""
         stall = self._longest_stall(test, message, begin, end)
-        if stall >= MACHINE_STALL:
+        if stall >= self.pulse.machine_stall:
             raise MachineStalled(f"{message}, while the machine itself stood still for {1000 * stall:.0f} ms")
         test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
 
