@@ -318,22 +318,34 @@ std::string PlayFailureLine(const AudioOutput::Failure& failure)
 
 ToneMix MixOf(const RenderRequest& request);
 
+// The sound's samples on each channel: --samples, or the duration at the
+// rate truncated, as the window's.
+std::uint64_t SampleCountOf(const RenderRequest& request)
+{
+    return request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
+}
+
+// Tone k of the request as the mix takes it, a noise (k its place in the
+// request; the noises before it decide which sequence of the seed is its).
+MixNoise NoiseOf(const RenderRequest& request, std::size_t k, std::vector<double> gains)
+{
+    const ToneKind kind = request.tones[k].kind;
+    const NoiseColor color = kind == ToneKind::WhiteNoise  ? NoiseColor::White
+                             : kind == ToneKind::PinkNoise ? NoiseColor::Pink
+                                                           : NoiseColor::Brown;
+    const auto stream = static_cast<std::uint64_t>(std::count_if(
+        request.tones.begin(), request.tones.begin() + static_cast<std::ptrdiff_t>(k),
+        [](const Tone& tone) { return IsNoise(tone.kind); }));
+    return MixNoise{color, request.tones[k].ratio, std::move(gains), request.seed, stream};
+}
+
 // Noise k's RMS and peak in the sound (its samples times scale, scale being
 // what the render multiplied the sum by against full scale), measured on the
 // noise alone.
 void PrintNoise(const RenderRequest& request, std::size_t k, double scale, std::FILE* out)
 {
-    RenderRequest alone = request;
-    alone.tones = {request.tones[k]};
-    // The noise's own sequence: the k'th of the seed, as in the mix.
-    std::size_t before = 0;
-    for (std::size_t j = 0; j < k; ++j) before += IsNoise(request.tones[j].kind) ? 1 : 0;
-    alone.tones.insert(alone.tones.begin(), before, Tone{});
-    for (std::size_t j = 0; j < before; ++j) {
-        alone.tones[j].kind = ToneKind::WhiteNoise;
-        alone.tones[j].ratio = 0.0;
-    }
-    const ToneMix mix = MixOf(alone);
+    ToneMix mix(request.rate, 1, SampleCountOf(request));
+    mix.Add(NoiseOf(request, k, {}));
     std::vector<double> scratch(mix.ScratchValues()), block(ToneMix::BlockSamples());
     mix.PrepareScratch(scratch.data());
     double peak = 0.0, squares = 0.0;
@@ -473,9 +485,7 @@ std::vector<double> GainsOf(const Tone& tone, std::uint16_t channels)
 // The request's sound as a mix: sines, waveforms (each one table of its period), sweeps.
 ToneMix MixOf(const RenderRequest& request)
 {
-    const std::uint64_t samples =
-        request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
-    ToneMix mix(request.rate, request.channels, samples);
+    ToneMix mix(request.rate, request.channels, SampleCountOf(request));
     const std::vector<double> phases = StartPhases(request);
     for (std::size_t k = 0; k < request.tones.size(); ++k) {
         const Tone& tone = request.tones[k];
@@ -500,13 +510,9 @@ ToneMix MixOf(const RenderRequest& request)
             break;
         case ToneKind::WhiteNoise:
         case ToneKind::PinkNoise:
-        case ToneKind::BrownNoise: {
-            const NoiseColor color = tone.kind == ToneKind::WhiteNoise  ? NoiseColor::White
-                                     : tone.kind == ToneKind::PinkNoise ? NoiseColor::Pink
-                                                                        : NoiseColor::Brown;
-            mix.Add(MixNoise{color, tone.ratio, gains, request.seed});
+        case ToneKind::BrownNoise:
+            mix.Add(NoiseOf(request, k, gains));
             break;
-        }
         }
     }
     return mix;

@@ -1,19 +1,16 @@
 #include "NoiseSource.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "CycleSine.h"
+#include "SplitMix.h"
 
 namespace {
 
-// splitmix64's output function, as the dither's generator uses it.
-std::uint64_t Mix(std::uint64_t z)
-{
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15u;
+using split_mix::kGoldenGamma;
+using split_mix::Mix;
 
 // Paul Kellet's "refined" pink filter: poles and weights as he gives them.
 constexpr double kPoles[6] = {0.99886, 0.99332, 0.96900, 0.86650, 0.55000, -0.7616};
@@ -107,7 +104,13 @@ void NoiseSource::Fill(std::uint64_t first, std::size_t count, std::uint16_t cha
         // The segment from its start, the filters from rest kWarmUp frames
         // before it (frames before 0 are drawn as any others).
         for (std::size_t k = 0; k < 2 * kSections; ++k) filters[k] = 0.0;
-        for (std::uint64_t n = segment * kSegment - WarmUp(); n != first; ++n) Filtered(White(n, channel), filters);
+        double white[256];
+        for (std::uint64_t n = segment * kSegment - WarmUp(); n != first;) {
+            const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(std::size(white), first - n));
+            WhiteRun(n, length, channel, white);
+            for (std::size_t i = 0; i < length; ++i) Filtered(white[i], filters);
+            n += length;
+        }
         state[kValid] = 1.0;
         state[kSegmentAt] = static_cast<double>(segment);
     }

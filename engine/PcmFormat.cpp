@@ -9,6 +9,7 @@
 #include "LittleEndian.h"
 #include "SampleFormat.h"
 #include "SineKernels.h"
+#include "SplitMix.h"
 
 namespace {
 
@@ -61,15 +62,8 @@ SampleFormat IntegerRange(PcmEncoding encoding, double g)
     return range;
 }
 
-// splitmix64's output function: a bijection of 64-bit values whose every
-// output bit depends on every input bit.
-std::uint64_t Mix(std::uint64_t z)
-{
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
-constexpr std::uint64_t kGoldenGamma = 0x9E3779B97F4A7C15u;  // splitmix64's increment
+using split_mix::kGoldenGamma;
+using split_mix::Mix;
 
 // The header's bytes, appended little-endian into a buffer written at once.
 class HeaderBytes {

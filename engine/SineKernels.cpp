@@ -46,13 +46,16 @@ void SinePlanTables::Clear(double sampleRate) noexcept
 {
     sampleRate_ = sampleRate;
     count_ = 0;
+    offsets_ = false;
 }
 
 void SinePlanTables::Add(double frequency, double ratio, double phaseOffset) noexcept
 {
     Set(count_, frequency, ratio);
     phaseOffset_[count_] = phaseOffset;
-    offsets_ = true;
+    // A plan whose every offset is 0 has none: the kernel then takes each
+    // signal at its phase of n, the same values without the addition.
+    offsets_ = offsets_ || phaseOffset != 0.0;
     ++count_;
 }
 

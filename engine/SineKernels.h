@@ -73,7 +73,7 @@ public:
 private:
     double sampleRate_;
     std::size_t count_;
-    bool offsets_ = false;  // signals were added with their phase offsets
+    bool offsets_ = false;  // a signal was added with a phase offset other than 0
     std::vector<double> frequency_, ratio_, stepCoefficient_, laneSin_, laneCos_, phaseOffset_;
 };
 

@@ -272,7 +272,7 @@ void ToneMix::Add(const MixNoise& noise)
 {
     const std::vector<double> gains = ChannelGains(noise.gains, channels_);
     noises_.push_back(std::make_shared<const Noise>(
-        Noise{NoiseSource(noise.color, noise.seed, noises_.size()), noise.level, gains}));
+        Noise{NoiseSource(noise.color, noise.seed, noise.stream), noise.level, gains}));
 }
 
 std::size_t ToneMix::BlockSamples() { return kKernelBlock; }
@@ -308,17 +308,9 @@ void ToneMix::Prepare() const
             const std::size_t count = static_cast<std::size_t>(
                 std::count_if(sines_.begin(), sines_.end(), [c](const MixSine& s) { return s.gains[c] != 0.0; }));
             SinePlanTables& tables = plans.tables.emplace_back(count, static_cast<double>(rate_));
-            const bool phased = std::any_of(sines_.begin(), sines_.end(), [](const MixSine& s) { return s.phase != 0.0; });
-            if (phased) {
-                tables.Clear(static_cast<double>(rate_));
-                for (const MixSine& sine : sines_) {
-                    if (sine.gains[c] != 0.0) tables.Add(sine.frequency, sine.level * sine.gains[c], sine.phase);
-                }
-            } else {
-                std::size_t m = 0;
-                for (const MixSine& sine : sines_) {
-                    if (sine.gains[c] != 0.0) tables.Set(m++, sine.frequency, sine.level * sine.gains[c]);
-                }
+            tables.Clear(static_cast<double>(rate_));
+            for (const MixSine& sine : sines_) {
+                if (sine.gains[c] != 0.0) tables.Add(sine.frequency, sine.level * sine.gains[c], sine.phase);
             }
         }
         for (const SinePlanTables& tables : plans.tables) plans.plans.push_back(tables.Plan());

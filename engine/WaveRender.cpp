@@ -1,5 +1,4 @@
 // Rendering a signal set into a complete mono PCM WAVE file.
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
@@ -73,14 +72,15 @@ SinePlanTables SynSine::SoundingTables() const
         if (GetMute(i) == 0) sounding.push_back(i);
     }
     SinePlanTables tables(sounding.size(), static_cast<double>(fSamp));
-    // Phases only where a signal has one: a set at phase 0 keeps its plan, and its bytes.
-    if (std::any_of(sounding.begin(), sounding.end(), [this](std::uint16_t i) { return pSig[i] != 0.0; })) {
-        tables.Clear(static_cast<double>(fSamp));
-        for (const std::uint16_t i : sounding) tables.Add(fSig[i], rSig[i], pSig[i]);
-        return tables;
-    }
-    for (std::size_t m = 0; m < sounding.size(); ++m) tables.Set(m, fSig[sounding[m]], rSig[sounding[m]]);
+    PlanSounding(tables, sounding.data(), static_cast<std::uint16_t>(sounding.size()));
     return tables;
+}
+
+void SynSine::PlanSounding(SinePlanTables& tables, const std::uint16_t* map, std::uint16_t count) const
+{
+    // With their start phases; a set all at phase 0 keeps the plan without offsets, and its bytes.
+    tables.Clear(static_cast<double>(fSamp));
+    for (std::uint16_t m = 0; m < count; ++m) tables.Add(fSig[map[m]], rSig[map[m]], pSig[map[m]]);
 }
 
 int SynSine::Render(const char* fileName, const FastRender& fast) const
@@ -150,16 +150,8 @@ int SynSine::RenderInto(const char* fileName, const FastRender& fast) const
         file.Abandon();
         return fail(-4, "SynSine::WritetoWAVE:ヘッダ出力に失敗しました", error);
     };
-    // The kernels take the sounding signals in Map order, with their start
-    // phases where any has one (a set in phase keeps its plan and its bytes).
-    bool phased = false;
-    for (std::uint16_t m = 0; m < soundingCount; ++m) phased = phased || pSig[Map[m]] != 0.0;
-    if (phased) {
-        tables.Clear(static_cast<double>(fSamp));
-        for (std::uint16_t m = 0; m < soundingCount; ++m) tables.Add(fSig[Map[m]], rSig[Map[m]], pSig[Map[m]]);
-    } else {
-        for (std::uint16_t m = 0; m < soundingCount; ++m) tables.Set(m, fSig[Map[m]], rSig[Map[m]]);
-    }
+    // The kernels take the sounding signals in Map order.
+    PlanSounding(tables, Map.get(), soundingCount);
     const RenderProgress* progress = fast.progress != nullptr && *fast.progress ? fast.progress : nullptr;
     RenderJob job{tables.Plan(), kernel, N, {}, static_cast<std::uint32_t>(FadeFrames(fast.fadeSeconds, fSamp, N))};
     // Pass 1 is the first half of the work, pass 2 the second; at a fixed

@@ -147,6 +147,8 @@ private:
     bool SoundingSumIsFinite() const;
     /// The sounding signals' tables for the recurrence kernels, in signal order.
     SinePlanTables SoundingTables() const;
+    /// Fills tables (room for count) with signals map[0 … count - 1], in that order.
+    void PlanSounding(SinePlanTables& tables, const std::uint16_t* map, std::uint16_t count) const;
 
     std::uint32_t fSamp = 0;
     std::uint16_t nBit = 0;

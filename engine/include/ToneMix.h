@@ -101,12 +101,13 @@ enum class NoiseColor { White, Pink, Brown };
 
 /// A noise of a mix: its RMS (level, against the tones' peaks as they are
 /// given), its gain on each channel (empty: 1 on every channel; each channel
-/// gets a sequence of its own) and the seed of its sequence.
+/// gets a sequence of its own), and which of the seed's sequences it is.
 struct MixNoise {
     NoiseColor color = NoiseColor::White;
     double level = 1.0;
     std::vector<double> gains;
     std::uint64_t seed = 0;
+    std::uint64_t stream = 0;
 };
 
 /// The same partials as harmonic orders of the fundamental and their amplitudes.
@@ -141,8 +142,7 @@ public:
     /// BandLimitedPartials does. A waveform with no partial below half the
     /// rate adds nothing.
     void Add(const MixWaveform& waveform);
-    /// Adds a noise (NoiseSource.h): the n'th noise added takes the n'th
-    /// sequence of its seed.
+    /// Adds a noise (NoiseSource.h).
     void Add(const MixNoise& noise);
     bool HasNoise() const { return !noises_.empty(); }
     /// The most partials a waveform is sounded by as sines: up to about this
