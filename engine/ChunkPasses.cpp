@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
@@ -51,6 +52,33 @@ unsigned ThreadsFor(std::uint64_t chunks, const ChunkMemory& memory)
     return static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.threads));
 }
 
+// The work a helper thread must have ahead of it to be worth starting. A
+// thread costs CPU time of its own to start, to schedule and to end (about
+// 3 ms in a sandboxed system, tens of microseconds on bare metal), and a pass
+// whose whole work is shorter than this is over before anyone could tell
+// the difference; a long render still gets every core.
+constexpr std::chrono::duration<double> kWorkPerHelper{0.02};
+
+// Times the calling thread's first chunk, so that a pass starts as many
+// threads as its work is worth and no more.
+class FirstChunkClock {
+public:
+    FirstChunkClock() : began_(std::chrono::steady_clock::now()) {}
+    /// Threads for the pass (the calling one included) once one of its chunks
+    /// is done and left remain, each as long as that one.
+    unsigned Threads(std::uint64_t left, const ChunkMemory& memory) const
+    {
+        const auto most = static_cast<double>(ThreadsFor(left + 1, memory) - 1);
+        if (!memory.asWorthy) return 1 + static_cast<unsigned>(most);
+        const std::chrono::duration<double> first = std::chrono::steady_clock::now() - began_;
+        const double helpers = first * static_cast<double>(left) / kWorkPerHelper;
+        return 1 + static_cast<unsigned>(std::clamp(helpers, 0.0, most));
+    }
+
+private:
+    std::chrono::steady_clock::time_point began_;
+};
+
 // Writes all of out at offset: 0, or the system's reason when the file took less.
 int WriteAt(int fd, const unsigned char* out, std::size_t size, off_t offset)
 {
@@ -89,9 +117,10 @@ WriteResult WriteChunksAt(std::uint64_t chunks, std::uint64_t chunkBytes, ChunkM
         events.fetch_add(1);
         events.notify_all();
     };
-    auto work = [&](unsigned t) {
+    // At most most chunks for thread t (a helper: as many as are left).
+    auto take = [&](unsigned t, std::uint64_t most) {
         unsigned char* out = memory.slots[t].get();
-        for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
+        for (std::uint64_t taken = 0, chunk = 0; taken < most && (chunk = next++) < chunks; ++taken) {
             const std::size_t size = encode(t, chunk, out);
             const auto offset = static_cast<off_t>(start + chunk * chunkBytes);
             if (const int error = WriteAt(fd, out, size, offset); error != 0) {
@@ -113,9 +142,14 @@ WriteResult WriteChunksAt(std::uint64_t chunks, std::uint64_t chunkBytes, ChunkM
             tell();
         }
     };
-    helpersLeft = ThreadsFor(chunks, memory) - 1;  // as many as are asked for; those refused are let off below
-    StartHelpers(ThreadsFor(chunks, memory), work, memory.helpers);
-    helpersLeft -= ThreadsFor(chunks, memory) - 1 - memory.helpers.size();
+    auto work = [&](unsigned t) { take(t, chunks); };
+    // The first chunk alone, to learn how many threads the rest is worth.
+    const FirstChunkClock clock;
+    take(0u, 1);
+    const unsigned threads = chunks > 1 && !failed && !canceled ? clock.Threads(chunks - 1, memory) : 1;
+    helpersLeft = threads - 1;  // as many as are asked for; those refused are let off below
+    StartHelpers(threads, work, memory.helpers);
+    helpersLeft -= threads - 1 - memory.helpers.size();
     work(0u);
     // With nothing left to claim this thread goes on reporting as the helpers
     // finish: on many cores it may have claimed few chunks, or none, and a
@@ -175,21 +209,30 @@ WriteResult WriteChunksInOrder(std::uint64_t chunks, ChunkMemory& memory, const 
         }
     };
 
-    // Workers are threads 1 … n; with none to be had, this thread does it all.
+    // This thread alone encodes and writes chunk 0, and so learns how many
+    // workers the rest is worth; workers are threads 1 … n. With none worth
+    // it, or none to be had, this thread does it all.
+    const FirstChunkClock clock;
     std::vector<std::thread>& threads = memory.helpers;
-    StartHelpers(ThreadsFor(chunks, memory) + 1, work, threads);
-    if (threads.empty()) {
-        for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
-            unsigned char* out = memory.slots[0].get();
-            const std::size_t size = encode(0, chunk, out);
-            errno = 0;
-            if (std::fwrite(out, 1, size, stream) != size) return failed();
-            if (!GoOn(progress, chunk + 1, chunks)) return WriteResult::Canceled;
+    threads.clear();
+    for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
+        unsigned char* out = memory.slots[0].get();
+        const std::size_t size = encode(0, chunk, out);
+        errno = 0;
+        if (std::fwrite(out, 1, size, stream) != size) return failed();
+        if (!GoOn(progress, chunk + 1, chunks)) return WriteResult::Canceled;
+        if (chunk == 0 && chunks > 1) {
+            const unsigned workers = clock.Threads(chunks - 1, memory);
+            if (workers > 1) {
+                nextToClaim = nextToWrite = 1;
+                StartHelpers(workers + 1, work, threads);
+            }
         }
-        return WriteResult::Written;
+        if (!threads.empty()) break;
     }
+    if (threads.empty()) return WriteResult::Written;
     WriteResult result = WriteResult::Written;
-    for (std::uint64_t chunk = 0; chunk < chunks && result == WriteResult::Written; ++chunk) {
+    for (std::uint64_t chunk = 1; chunk < chunks && result == WriteResult::Written; ++chunk) {
         std::size_t size = 0;
         {
             std::unique_lock lock(mutex);
@@ -217,7 +260,10 @@ WriteResult WriteChunksInOrder(std::uint64_t chunks, ChunkMemory& memory, const 
 }  // namespace
 
 ChunkMemory::ChunkMemory(unsigned threadCount, std::size_t chunkBytes)
-    : threads(std::max(1u, threadCount)), filled(kSlotsPerThread * threads, 0), peaks(threads, 0.0)
+    : threads(threadCount == kThreadsAsWorthy ? std::max(1u, std::thread::hardware_concurrency())
+                                              : threadCount),
+      asWorthy(threadCount == kThreadsAsWorthy),
+      filled(kSlotsPerThread * threads, 0), peaks(threads, 0.0)
 {
     slots.reserve(filled.size());
     for (std::size_t k = 0; k < filled.size(); ++k) {
@@ -235,9 +281,10 @@ std::optional<double> PeakOfChunks(std::uint64_t chunks, ChunkMemory& memory,
     std::atomic<bool> canceled{false};
     std::vector<double>& peaks = memory.peaks;
     std::fill(peaks.begin(), peaks.end(), 0.0);
-    auto work = [&](unsigned t) {
-        double peak = 0.0;
-        for (std::uint64_t chunk = next++; chunk < chunks; chunk = next++) {
+    // At most most chunks for thread t (a helper: as many as are left).
+    auto take = [&](unsigned t, std::uint64_t most) {
+        double peak = peaks[t];
+        for (std::uint64_t taken = 0, chunk = 0; taken < most && (chunk = next++) < chunks; ++taken) {
             peak = peakOf(t, chunk, peak);
             // The calling thread reports; a cancel makes every thread stop claiming.
             if (t == 0 && !GoOn(progress, std::min(next.load(), chunks), chunks)) {
@@ -247,7 +294,11 @@ std::optional<double> PeakOfChunks(std::uint64_t chunks, ChunkMemory& memory,
         }
         peaks[t] = peak;
     };
-    StartHelpers(ThreadsFor(chunks, memory), work, memory.helpers);
+    auto work = [&](unsigned t) { take(t, chunks); };
+    // The first chunk alone, to learn how many threads the rest is worth.
+    const FirstChunkClock clock;
+    take(0u, 1);
+    StartHelpers(chunks > 1 && !canceled ? clock.Threads(chunks - 1, memory) : 1, work, memory.helpers);
     work(0u);
     JoinAll(memory.helpers);
     if (canceled || (progress && !progress(1.0))) return std::nullopt;

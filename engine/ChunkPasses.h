@@ -15,13 +15,18 @@
 #include <thread>
 #include <vector>
 
+/// Asks the passes for as many threads as the work is worth, up to one per
+/// core, instead of a number of them.
+constexpr unsigned kThreadsAsWorthy = 0;
+
 /// Everything the passes work in besides the caller's own scratch, taken
 /// before anything is written so that a shortage of memory is reported first.
 struct ChunkMemory {
-    /// For up to threads threads (at least 1), each encoding chunks of at
-    /// most chunkBytes. Throws std::bad_alloc.
+    /// For threads threads (at least 1; kThreadsAsWorthy: up to one per
+    /// core), each encoding chunks of at most chunkBytes. Throws std::bad_alloc.
     ChunkMemory(unsigned threads, std::size_t chunkBytes);
-    unsigned threads;
+    unsigned threads;  ///< the most a pass runs on, and the scratch it needs
+    bool asWorthy;     ///< fewer where the work is short
     // Never read before written, so never cleared: a slot's pages are first
     // touched by the thread that fills it.
     std::vector<std::unique_ptr<unsigned char[]>> slots;  ///< encoded chunks in flight

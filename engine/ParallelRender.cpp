@@ -41,7 +41,7 @@ std::size_t EncodeChunk(const RenderJob& job, const RenderMemory& memory, std::u
 
 }  // namespace
 
-unsigned RenderThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
+unsigned RenderThreads() { return kThreadsAsWorthy; }
 
 RenderMemory::RenderMemory(unsigned threads, std::uint16_t bytesPerSample, std::size_t chunkBlocks)
     : chunkSamples(std::max<std::size_t>(1, chunkBlocks) * kKernelBlock),

@@ -55,5 +55,6 @@ std::optional<double> FindPeak(const RenderJob& job, RenderMemory& memory);
 WriteResult WriteSamples(const RenderJob& job, RenderMemory& memory, const SampleFormat& format, double amp,
                          std::uint16_t bytes, std::FILE* stream, int* systemError = nullptr);
 
-/// The threads a render runs on: one per core.
+/// The threads a render runs on: as many as its work is worth, up to one per
+/// core (kThreadsAsWorthy).
 unsigned RenderThreads();
