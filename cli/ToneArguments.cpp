@@ -618,6 +618,25 @@ RenderRequest ParseArguments(const std::vector<std::string>& args)
         }
         if (IsNoise(tone.kind)) {
             if (tone.phase) throw Usage(_("a noise has no phase"), text);
+            // A band first, two frequencies and a dash (pink:20-20kHz), which no level has.
+            const std::string_view field = rest.substr(0, rest.find(':', 1));
+            if (field.size() > 1 && SweepDash(field.substr(1)) != std::string_view::npos) {
+                const std::string band(field.substr(1));
+                const std::size_t dash = SweepDash(band);
+                tone.bandLow = frequencyIn(band.substr(0, dash), text).effective;
+                tone.bandHigh = frequencyIn(band.substr(dash + 1), text).effective;
+                if (!(tone.bandLow < tone.bandHigh)) {
+                    throw Usage(_("a noise's band must go from a lower frequency to a higher"), text,
+                                _("for example pink:20-20kHz"));
+                }
+                if (const double lowest = LowestNoiseBandEdge(request.rate); tone.bandLow < lowest) {
+                    char edge[32];
+                    std::snprintf(edge, sizeof edge, "%.2f", std::ceil(lowest * 100.0) / 100.0);
+                    throw Usage(_("a noise's band starts too low for the sampling rate"), text,
+                                Format(_("%s Hz or above"), edge));
+                }
+                rest.remove_prefix(field.size());
+            }
             if (!rest.empty()) {
                 const std::optional<double> ratio = rest[0] == ':' ? Level(std::string(rest.substr(1))) : std::nullopt;
                 if (!ratio) throw Usage(_("invalid level"), text, _("0 to 1, 0% to 100%, 0dB or below"));

@@ -40,6 +40,9 @@ struct Tone {
     /// The start phase given after '~', in degrees; a waveform's is its
     /// fundamental's (the whole waveform shifted), a sweep's its start.
     std::optional<double> phase;
+    /// A noise's band, Hz (pink:20-20kHz): where it is 3 dB down; 0: none.
+    double bandLow = 0.0;
+    double bandHigh = 0.0;
 };
 
 struct RenderRequest {

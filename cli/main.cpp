@@ -68,7 +68,9 @@ const char* const kHelp[] = {
        "             sweep:F1-F2 from F1 to F2 over the duration (the first '-'\n"
        "             that does not follow an exponent's e: sweep:1e-3-2e-3kHz)\n"
        "  NOISE      white, pink or brown (-3 and -6 dB an octave) with no\n"
-       "             frequency: white, pink:-20dB@L; its LEVEL is its RMS\n"
+       "             frequency: white, pink:-20dB@L; its LEVEL is its RMS; a\n"
+       "             band F1-F2 first keeps it there (3 dB down at F1 and F2,\n"
+       "             96 dB an octave beyond): pink:20-20kHz:-20dB\n"
        "  ~PHASE     the start phase in degrees (default 0): 440~90 starts at its\n"
        "             peak; a waveform's shifts it whole in time\n"
        "  @PLACE     with -c 2 or more: @L on channel 1, @R on channel 2, or a pan\n"
@@ -336,7 +338,8 @@ MixNoise NoiseOf(const RenderRequest& request, std::size_t k, std::vector<double
     const auto stream = static_cast<std::uint64_t>(std::count_if(
         request.tones.begin(), request.tones.begin() + static_cast<std::ptrdiff_t>(k),
         [](const Tone& tone) { return IsNoise(tone.kind); }));
-    return MixNoise{color, request.tones[k].ratio, std::move(gains), request.seed, stream};
+    const Tone& tone = request.tones[k];
+    return MixNoise{color, tone.ratio, std::move(gains), request.seed, stream, tone.bandLow, tone.bandHigh};
 }
 
 // Noise k's RMS and peak in the sound (its samples times scale, scale being
@@ -359,11 +362,17 @@ void PrintNoise(const RenderRequest& request, std::size_t k, double scale, std::
     }
     const double rms = mix.Samples() > 0 ? std::sqrt(squares / static_cast<double>(mix.Samples())) : 0.0;
     const ToneKind kind = request.tones[k].kind;
-    const char* colour = kind == ToneKind::WhiteNoise ? _("white noise")
+    std::string colour = kind == ToneKind::WhiteNoise ? _("white noise")
                          : kind == ToneKind::PinkNoise ? _("pink noise")
                                                        : _("brown noise");
-    std::fprintf(out, _("Tone %zu: %s, RMS %s dBFS, peak %s dBFS\n"), k + 1, colour, Decibels(rms * scale).c_str(),
-                 Decibels(peak * scale).c_str());
+    if (const Tone& tone = request.tones[k]; tone.bandLow > 0.0) {
+        char low[32], high[32];
+        std::snprintf(low, sizeof low, "%.10g", tone.bandLow);
+        std::snprintf(high, sizeof high, "%.10g", tone.bandHigh);
+        colour = Format(_("%s from %s to %s Hz"), colour.c_str(), low, high);
+    }
+    std::fprintf(out, _("Tone %zu: %s, RMS %s dBFS, peak %s dBFS\n"), k + 1, colour.c_str(),
+                 Decibels(rms * scale).c_str(), Decibels(peak * scale).c_str());
 }
 
 void PrintInfo(const RenderRequest& request, const SoundInfo& info, std::FILE* out)

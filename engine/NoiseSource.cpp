@@ -34,20 +34,29 @@ double Kellet(double w, double* b)
 
 // The state: [0] 1 once it holds a segment, [1] the segment, [2] the next
 // frame, then the filters' values (one pass, or two for brown noise).
-constexpr std::size_t kValid = 0, kSegmentAt = 1, kNext = 2, kFilters = 3;
-static_assert(kFilters + 2 * kSections <= NoiseSource::kStateValues);
+constexpr std::size_t kValid = 0, kSegmentAt = 1, kNext = 2, kFilters = 3, kBand = kFilters + 2 * kSections;
+static_assert(kBand + ButterworthBand::kStateValues <= NoiseSource::kStateValues);
+
+std::uint64_t ColourWarmUp(NoiseColor color)
+{
+    return color == NoiseColor::White ? 0 : color == NoiseColor::Brown ? 32768 : 16384;
+}
 
 }  // namespace
 
-NoiseSource::NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t stream)
-    : color_(color), key_(Mix(Mix((seed + 1) * kGoldenGamma) + (stream + 1) * kGoldenGamma))
+NoiseSource::NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t stream, const ButterworthBand& band)
+    : color_(color),
+      band_(band),
+      warmUp_(ColourWarmUp(color) + band.WarmUp()),
+      key_(Mix(Mix((seed + 1) * kGoldenGamma) + (stream + 1) * kGoldenGamma))
 {
-    if (color_ == NoiseColor::White) return;
-    // The filter's gain for white noise of unit variance: the energy of its
-    // impulse response, which has died down long before 2^20 samples.
-    double filters[2 * kSections] = {};
+    if (color_ == NoiseColor::White && band_.PassesAll()) return;
+    // The filters' gain for white noise of unit variance: the energy of their
+    // impulse response, which has died down long before the end of this.
+    double filters[kStateValues - kFilters] = {};
     double energy = 0.0;
-    for (int n = 0; n < (1 << 20); ++n) {
+    const std::uint64_t length = std::max<std::uint64_t>(std::uint64_t{1} << 20, 2 * warmUp_);
+    for (std::uint64_t n = 0; n < length; ++n) {
         const double h = Filtered(n == 0 ? 1.0 : 0.0, filters);
         energy += h * h;
     }
@@ -87,15 +96,17 @@ void NoiseSource::WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t
 
 double NoiseSource::Filtered(double white, double* filters) const noexcept
 {
-    const double pink = Kellet(white, filters);
-    return color_ == NoiseColor::Brown ? Kellet(pink, filters + kSections) : pink;
+    double coloured = white;
+    if (color_ != NoiseColor::White) coloured = Kellet(white, filters);
+    if (color_ == NoiseColor::Brown) coloured = Kellet(coloured, filters + kSections);
+    return band_.Filter(coloured, filters + (kBand - kFilters));
 }
 
 void NoiseSource::Fill(std::uint64_t first, std::size_t count, std::uint16_t channel, double* state,
                        double* out) const noexcept
 {
     WhiteRun(first, count, channel, out);
-    if (color_ == NoiseColor::White) return;
+    if (color_ == NoiseColor::White && band_.PassesAll()) return;
     double* filters = state + kFilters;
     const std::uint64_t segment = first / kSegment;
     const bool goesOn = state[kValid] == 1.0 && state[kSegmentAt] == static_cast<double>(segment) &&
@@ -103,7 +114,7 @@ void NoiseSource::Fill(std::uint64_t first, std::size_t count, std::uint16_t cha
     if (!goesOn) {
         // The segment from its start, the filters from rest kWarmUp frames
         // before it (frames before 0 are drawn as any others).
-        for (std::size_t k = 0; k < 2 * kSections; ++k) filters[k] = 0.0;
+        std::fill(filters, state + kStateValues, 0.0);
         double white[256];
         for (std::uint64_t n = segment * kSegment - WarmUp(); n != first;) {
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(std::size(white), first - n));

@@ -11,12 +11,15 @@
 // segment's filtering begins never depends on which blocks went before
 // (the filters' slowest response has died down below 1e-8 by then); a
 // caller's state carries the filters from one block to the next within a
-// segment. Every noise has unit RMS. Plain C++, inside the engine.
+// segment. A noise may be limited to a band (ButterworthBand), after its
+// colour; its warm-up is then longer by the band's. Every noise has unit
+// RMS. Plain C++, inside the engine.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "ButterworthBand.h"
 #include "ToneMix.h"
 
 class NoiseSource {
@@ -24,10 +27,10 @@ public:
     /// Frames filtered as one run, from WarmUp() frames before them.
     static constexpr std::uint64_t kSegment = 131072;
     /// Values of a caller's state for one channel of one noise.
-    static constexpr std::size_t kStateValues = 18;
+    static constexpr std::size_t kStateValues = 17 + ButterworthBand::kStateValues;
 
-    /// The stream'th noise of a mix, of color, with seed.
-    NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t stream);
+    /// The stream'th noise of a mix, of color, with seed, through band.
+    NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t stream, const ButterworthBand& band);
 
     NoiseColor Color() const { return color_; }
     /// Marks a state as holding no segment.
@@ -41,8 +44,9 @@ public:
     double White(std::uint64_t frame, std::uint16_t channel) const noexcept;
     /// The frames filtered before a segment: by then the filters' slowest
     /// response has died down below 1e-8 of its start (pink: 0.99886^16384;
-    /// brown, the pole twice: 32768 x 0.99886^32768, 2e-12).
-    std::uint64_t WarmUp() const noexcept { return color_ == NoiseColor::Brown ? 32768 : 16384; }
+    /// brown, the pole twice: 32768 x 0.99886^32768, 2e-12; a band: its own
+    /// warm-up besides).
+    std::uint64_t WarmUp() const noexcept { return warmUp_; }
 
 private:
     /// White(first + i, channel) for i below count into out, each pair of frames drawn once.
@@ -53,6 +57,8 @@ private:
     double Filtered(double white, double* filters) const noexcept;
 
     NoiseColor color_;
+    ButterworthBand band_;
+    std::uint64_t warmUp_;
     std::uint64_t key_;
     double gain_ = 1.0;  // to unit RMS
 };

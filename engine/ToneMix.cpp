@@ -272,8 +272,11 @@ void ToneMix::Add(const MixNoise& noise)
 {
     const std::vector<double> gains = ChannelGains(noise.gains, channels_);
     noises_.push_back(std::make_shared<const Noise>(
-        Noise{NoiseSource(noise.color, noise.seed, noise.stream), noise.level, gains}));
+        Noise{NoiseSource(noise.color, noise.seed, noise.stream, ButterworthBand(noise.low, noise.high, rate_)),
+              noise.level, gains}));
 }
+
+double LowestNoiseBandEdge(std::uint32_t rate) { return ButterworthBand::LowestEdge(rate); }
 
 std::size_t ToneMix::BlockSamples() { return kKernelBlock; }
 

@@ -101,14 +101,23 @@ enum class NoiseColor { White, Pink, Brown };
 
 /// A noise of a mix: its RMS (level, against the tones' peaks as they are
 /// given), its gain on each channel (empty: 1 on every channel; each channel
-/// gets a sequence of its own), and which of the seed's sequences it is.
+/// gets a sequence of its own), which of the seed's sequences it is, and
+/// the band it is limited to: its edges in Hz, where it is 3 dB down, each
+/// falling 96 dB an octave beyond (0: that edge open).
 struct MixNoise {
     NoiseColor color = NoiseColor::White;
     double level = 1.0;
     std::vector<double> gains;
     std::uint64_t seed = 0;
     std::uint64_t stream = 0;
+    double low = 0.0;
+    double high = 0.0;
 };
+
+/// The lowest low edge of a noise's band at rate (about 1.6 Hz at 48 kHz):
+/// below it the band's filter rings so long that each segment of the noise
+/// (131072 frames) would be filtered from over a million frames before it.
+double LowestNoiseBandEdge(std::uint32_t rate);
 
 /// The same partials as harmonic orders of the fundamental and their amplitudes.
 std::vector<Partial> BandLimitedOrders(Waveform waveform, double frequency, double level, std::uint32_t rate);
@@ -142,7 +151,9 @@ public:
     /// BandLimitedPartials does. A waveform with no partial below half the
     /// rate adds nothing.
     void Add(const MixWaveform& waveform);
-    /// Adds a noise (NoiseSource.h).
+    /// Adds a noise (NoiseSource.h). Throws std::invalid_argument for a band
+    /// outside 0 … rate / 2 or upside down, std::length_error for a low edge
+    /// below LowestNoiseBandEdge(rate).
     void Add(const MixNoise& noise);
     bool HasNoise() const { return !noises_.empty(); }
     /// The most partials a waveform is sounded by as sines: up to about this

@@ -188,19 +188,27 @@ TEST(ParseArguments, NoisesTakeALevelAndAPlaceButNoFrequency)
         ToneKind kind;
         double ratio;
         Placement placement;
+        double low = 0.0, high = 0.0;
     };
     const Case cases[] = {
         {{"white"}, ToneKind::WhiteNoise, 1.0, Placement::Everywhere},
         {{"PINK:50%"}, ToneKind::PinkNoise, 0.5, Placement::Everywhere},
         {{"-c", "2", "brown@R"}, ToneKind::BrownNoise, 1.0, Placement::Right},
         {{"-c", "2", "pink:0.25@-0.5"}, ToneKind::PinkNoise, 0.25, Placement::Pan},
+        // A band before the level: two frequencies and a dash, which a level never has.
+        {{"-r", "48000", "pink:20-20kHz"}, ToneKind::PinkNoise, 1.0, Placement::Everywhere, 20.0, 20000.0},
+        {{"-r", "48000", "-c", "2", "white:A4-1kHz:-6dB@L"}, ToneKind::WhiteNoise, 0.5011872336272722,
+         Placement::Left, 440.0, 1000.0},
+        {{"brown:1e-3"}, ToneKind::BrownNoise, 1e-3, Placement::Everywhere},
     };
     for (const Case& c : cases) {
         const RenderRequest request = Parsed(c.args);
         ASSERT_EQ(request.tones.size(), 1u) << c.args.back();
         EXPECT_EQ(request.tones[0].kind, c.kind) << c.args.back();
-        EXPECT_DOUBLE_EQ(request.tones[0].ratio, c.ratio) << c.args.back();
+        EXPECT_NEAR(request.tones[0].ratio, c.ratio, 1e-12) << c.args.back();
         EXPECT_EQ(request.tones[0].placement, c.placement) << c.args.back();
+        EXPECT_DOUBLE_EQ(request.tones[0].bandLow, c.low) << c.args.back();
+        EXPECT_DOUBLE_EQ(request.tones[0].bandHigh, c.high) << c.args.back();
         EXPECT_TRUE(request.NeedsMix());
     }
     EXPECT_EQ(Parsed({"white", "--seed", "42"}).seed, 42u);
@@ -212,6 +220,8 @@ TEST(ParseArguments, NoisesTakeALevelAndAPlaceButNoFrequency)
     EXPECT_EQ(Parsed(many).tones.size(), 22u);
 
     for (const Args& bad : {Args{"white~90"}, Args{"white:x"}, Args{"whitex"}, Args{"pink:20-20kHz"},
+                            Args{"-r", "48000", "pink:2kHz-1kHz"}, Args{"-r", "48000", "pink:1-2kHz"},
+                            Args{"-r", "48000", "pink:20-"}, Args{"-r", "48000", "pink:20-20kHz:x"},
                             Args{"white", "--seed", "-1"}, Args{"white", "--seed", "x"}}) {
         EXPECT_THROW(Parsed(bad), UsageError) << bad.back();
     }

@@ -82,6 +82,49 @@ class Signals(unittest.TestCase):
                     worst = max(abs(o - mean) for o in off)
                     self.assertLess(worst, 0.5, f"{colour}, seed {seed}: the bands' departures {off}")
 
+    def test_a_band_limited_noise_keeps_its_slope_inside_and_is_60_dB_down_an_octave_outside(self):
+        # 32-bit floats and a Blackman-Harris window (sidelobes 92 dB down), so
+        # that neither the depth's floor nor the analysis' leakage hides the
+        # filters' own depth. A third of an octave centred an octave beyond
+        # either edge against the thirds of the band from half an octave inside.
+        import numpy
+        for colour, slope in (("white", 0.0), ("pink", -10 * math.log10(2)), ("brown", -20 * math.log10(2))):
+            for low, high, band in ((200.0, 2000.0, "200-2kHz"), (20.0, None, "20-20kHz")):
+                with self.subTest(colour=colour, band=band):
+                    (x,) = samples(self.render(f"{colour}:{band}:0.5", "-d", "60", "-b", "f32"), "f32")
+                    x = numpy.array(x)
+                    t = numpy.arange(len(x)) * 2 * math.pi / len(x)
+                    window = 0.35875 - 0.48829 * numpy.cos(t) + 0.14128 * numpy.cos(2 * t) - 0.01168 * numpy.cos(3 * t)
+                    power = numpy.abs(numpy.fft.rfft(x * window)) ** 2
+                    f = numpy.fft.rfftfreq(len(x), 1.0 / RATE)
+
+                    def third(c):
+                        return 10 * math.log10(power[(f >= c * 2 ** (-1 / 6)) & (f < c * 2 ** (1 / 6))].sum())
+                    top = high if high else 20000.0
+                    # From 50 Hz, as above: a lower third holds too few bins of a minute for 0.5 dB.
+                    start = max(low * 2 ** 0.5, 50.0)
+                    inside = [start * 2 ** (k / 3) for k in range(int(3 * math.log2(top / start)) - 1)]
+                    off = [third(c) - (slope + 10 * math.log10(2)) * math.log2(c / low) for c in inside]
+                    mean = sum(off) / len(off)
+                    self.assertLess(max(abs(o - mean) for o in off), 0.5, f"inside the band: {off}")
+                    for edge, beyond in ((low, low / 2), (high, high and 2 * high)):
+                        if not edge:
+                            continue
+                        at_edge = third(edge * 2 ** (0.5 if beyond < edge else -0.5))
+                        self.assertLess(third(beyond), at_edge - 60.0, f"an octave beyond {edge} Hz")
+        # The band, the level and the place together; a band upside down or too low is refused.
+        left, right = samples(self.render("white:1kHz-4kHz:-6dB@L", "-c", "2", "-d", "0.5"), channels=2)
+        self.assertGreater(max(abs(v) for v in left), 0.5)
+        self.assertEqual(max(abs(v) for v in right), 0.0)
+        for wrong, message in (("pink:2kHz-1kHz", "lower frequency to a higher"),
+                               ("pink:1-2kHz", "starts too low for the sampling rate: 'pink:1-2kHz' (2.06 Hz or above)"),
+                               ("pink:20-30kHz", "at or above half the sampling rate")):
+            done = subprocess.run([RENDER, "-r", str(RATE), "-q", "-o", os.path.join(self.dir.name, "x.wav"), wrong],
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn(message, done.stderr)
+            self.assertFalse(os.path.exists(os.path.join(self.dir.name, "x.wav")))
+
     def test_a_noise_is_the_same_for_the_same_seed_and_its_own_on_each_channel(self):
         # Ten seconds: pink noise's slow swings leave a shorter stretch's RMS off by tenths of a dB.
         first = self.render("pink:-20dB", "-d", "10", "--absolute")

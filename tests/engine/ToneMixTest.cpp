@@ -548,6 +548,7 @@ TEST(ToneMix, NoiseIsTheSameWhicheverBlocksWentBeforeAndOnEveryThread)
     mix.Add(MixNoise{NoiseColor::Pink, 0.3, {}, 5});
     mix.Add(MixNoise{NoiseColor::Brown, 0.3, PanGains(0.5), 5});
     mix.Add(MixNoise{NoiseColor::White, 0.1, {}, 5});
+    mix.Add(MixNoise{NoiseColor::Pink, 0.2, {}, 5, 3, 100.0, 5000.0});  // its band's filters too
     mix.Add(MixSine{440.0, 0.2, {}});
     std::vector<double> inOrder(kBlocks * B * 2);
     std::vector<double> scratch(mix.ScratchValues());
@@ -583,10 +584,13 @@ TEST(ToneMix, EveryNoiseHasUnitRmsAtItsLevel)
     struct Case {
         NoiseColor color;
         double within;
+        double low = 0.0, high = 0.0;
     };
-    for (const Case c : {Case{NoiseColor::White, 0.01}, Case{NoiseColor::Pink, 0.03}, Case{NoiseColor::Brown, 0.1}}) {
+    for (const Case c : {Case{NoiseColor::White, 0.01}, Case{NoiseColor::Pink, 0.03}, Case{NoiseColor::Brown, 0.1},
+                         Case{NoiseColor::White, 0.01, 200.0, 2000.0}, Case{NoiseColor::Pink, 0.03, 20.0, 20000.0},
+                         Case{NoiseColor::Brown, 0.03, 1000.0}}) {
         ToneMix mix(48000, 1, 20 * 48000);
-        mix.Add(MixNoise{c.color, 0.5, {}, 1});
+        mix.Add(MixNoise{c.color, 0.5, {}, 1, 0, c.low, c.high});
         std::vector<double> out(B), scratch(mix.ScratchValues());
         mix.PrepareScratch(scratch.data());
         double squares = 0.0;
@@ -595,7 +599,7 @@ TEST(ToneMix, EveryNoiseHasUnitRmsAtItsLevel)
             for (std::size_t i = 0; i < B && first + i < mix.Samples(); ++i) squares += out[i] * out[i];
         }
         EXPECT_NEAR(std::sqrt(squares / static_cast<double>(mix.Samples())) / 0.5, 1.0, c.within)
-            << static_cast<int>(c.color);
+            << static_cast<int>(c.color) << ", band " << c.low << "-" << c.high;
     }
 }
 
