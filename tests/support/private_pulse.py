@@ -643,7 +643,9 @@ class Recorder:
         says, where the player found the server had run dry and held more sound
         ahead from then on (live playback's lead), or, as many times as paused
         says, where the user paused it (a silence of PAUSE_SILENCE at least);
-        each such silence is told on standard error. Returns the samples of
+        each such silence is told on standard error. Where the server ran dry
+        (a stall, or a step of the lead) PipeWire may have played the silence in
+        place of sound, which is then lost, not late. Returns the samples of
         silence put in, in all."""
         heard = samples_of(self.data)[start:]
         i = j = 0  # in heard, in sound
@@ -663,24 +665,33 @@ class Recorder:
             # Where the silence ends the sound goes on, the first of its samples perhaps 0 too.
             probe = sound[j:j + 200]
             resume = next((z for z in range(1, zeros + 1) if heard[i + z:i + z + len(probe)] == probe), None)
+            lost = 0
             if resume is None:
-                test.fail(message + ", and the sound does not go on after it unchanged")
+                # PipeWire plays silence in place of a quantum that came too late
+                # to its graph: the sound goes on after the silence, that much of
+                # it lost. That is the server running dry, as above.
+                lost = next((k for k in range(1, zeros + 1)
+                             if heard[i + zeros:i + zeros + 200] == sound[j + k:j + k + 200]), None)
+                if lost is None:
+                    test.fail(message + ", and the sound does not go on after it unchanged")
+                resume = zeros
+                message += f", played in place of {lost} samples of the sound"
             stall = self._longest_stall(test, message, *self._around(test, start + i, message))
             if stall >= max(self.pulse.machine_stall, resume / RATE - REFILL):
-                print(f"{resume} samples of silence before sample {j} of the sound, while the machine itself "
-                      f"stood still for {1000 * stall:.0f} ms", file=sys.stderr)
-            elif paused > 0 and resume >= PAUSE_SILENCE * RATE:
+                print(f"{message}, while the machine itself stood still for {1000 * stall:.0f} ms", file=sys.stderr)
+            elif paused > 0 and lost == 0 and resume >= PAUSE_SILENCE * RATE:
                 paused -= 1
                 print(f"{resume} samples ({1000 * resume / RATE:.0f} ms) of silence before sample {j} of the "
                       f"sound: the pause", file=sys.stderr)
             elif grown > 0:
                 grown -= 1
-                print(f"{resume} samples of silence before sample {j} of the sound (the machine's longest stall "
-                      f"then: {1000 * stall:.0f} ms), after which the player held more ahead", file=sys.stderr)
+                print(f"{message} (the machine's longest stall then: {1000 * stall:.0f} ms), after which the player "
+                      f"held more ahead", file=sys.stderr)
             else:
                 test.fail(message + f" (the machine's longest stall then: {1000 * stall:.0f} ms)")
-            inserted += resume
+            inserted += resume - lost
             i += resume
+            j += lost
 
     def fail_unless_stalled(self, test, message, begin, end):
         """Fails test with message; as MachineStalled if the machine stood still
