@@ -4,13 +4,14 @@
 #include <cmath>
 #include <iterator>
 
-#include "CycleSine.h"
 #include "SplitMix.h"
+#include "ZigguratGaussian.h"
 
 namespace {
 
 using split_mix::kGoldenGamma;
 using split_mix::Mix;
+using ziggurat::Gaussian;
 
 // Paul Kellet's "refined" pink filter: poles and weights as he gives them.
 constexpr double kPoles[6] = {0.99886, 0.99332, 0.96900, 0.86650, 0.55000, -0.7616};
@@ -19,27 +20,80 @@ constexpr double kDirect = 0.5362;
 constexpr double kDelayed = 0.115926;
 constexpr std::size_t kSections = 7;  // six poles and the delayed term, per pass
 
-// One pass through the filter; b holds its seven values.
-double Kellet(double w, double* b)
+// Kellet's filter over a run, in place; b holds its seven values, kept in
+// variables of their own meanwhile (through the pointer every sample would
+// store them all, as values might overlap them).
+void KelletRun(double* values, std::size_t count, double* b)
 {
-    double sum = 0.0;
-    for (int k = 0; k < 6; ++k) {
-        b[k] = kPoles[k] * b[k] + w * kWeights[k];
-        sum += b[k];
+    double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4], b5 = b[5], b6 = b[6];
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w = values[i];
+        b0 = kPoles[0] * b0 + w * kWeights[0];
+        b1 = kPoles[1] * b1 + w * kWeights[1];
+        b2 = kPoles[2] * b2 + w * kWeights[2];
+        b3 = kPoles[3] * b3 + w * kWeights[3];
+        b4 = kPoles[4] * b4 + w * kWeights[4];
+        b5 = kPoles[5] * b5 + w * kWeights[5];
+        values[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * kDirect;
+        b6 = w * kDelayed;
     }
-    const double pink = sum + b[6] + w * kDirect;
-    b[6] = w * kDelayed;
-    return pink;
+    const double kept[] = {b0, b1, b2, b3, b4, b5, b6};
+    std::copy(std::begin(kept), std::end(kept), b);
+}
+
+// Brown noise: white noise through a symmetric 7-tap filter, then a leaky
+// integrator. The integrator alone falls 6.02 dB an octave only well below
+// half the rate (|1 / (1 - 1/z)| = 1 / (2 sin(w / 2)), 2.6 dB too high at
+// 20 kHz of 48 kHz); the taps bring it to 1 / w, 2 sin(w / 2) / w fitted
+// within 0.08 dB up to 46 % of the rate (by iterated weighted least
+// squares). The integrator's leak puts its corner at 0.0112 % of the rate
+// (5.4 Hz at 48 kHz: 0.05 dB low at 50 Hz) so that it forgets its start.
+constexpr double kBrownTaps[4] = {0.8743180577507006, 0.0739743552279807, -0.014908883131142987, 0.008319126232269285};
+constexpr double kBrownLeak = 0.99929;
+constexpr double kBrownLeakTwice = kBrownLeak * kBrownLeak;
+// The last six inputs, the integrator at the last even frame, and the last
+// frame's tapped input.
+constexpr std::size_t kBrownValues = 8;
+
+// The brown filter over a run of frames first … first + count - 1, in place.
+// The integrator steps two frames at a time: an even frame's value is
+// a² v(n - 2) + (a t(n - 1) + t(n)), an odd one's a v(n - 1) + t(n), so
+// that the chain from sample to sample is one step in two, and a frame's
+// value is the same wherever a run begins.
+void BrownRun(double* values, std::size_t count, std::uint64_t first, double* b)
+{
+    double x1 = b[0], x2 = b[1], x3 = b[2], x4 = b[3], x5 = b[4], x6 = b[5], even = b[6], last = b[7];
+    for (std::size_t i = 0; i < count; ++i) {
+        const double w = values[i];
+        const double tapped = kBrownTaps[0] * x3 + kBrownTaps[1] * (x2 + x4) + kBrownTaps[2] * (x1 + x5) +
+                              kBrownTaps[3] * (w + x6);
+        x6 = x5;
+        x5 = x4;
+        x4 = x3;
+        x3 = x2;
+        x2 = x1;
+        x1 = w;
+        if (((first + i) & 1) == 0) {
+            even = kBrownLeakTwice * even + (kBrownLeak * last + tapped);
+            values[i] = even;
+        } else {
+            values[i] = kBrownLeak * even + tapped;
+        }
+        last = tapped;
+    }
+    const double kept[] = {x1, x2, x3, x4, x5, x6, even, last};
+    std::copy(std::begin(kept), std::end(kept), b);
 }
 
 // The state: [0] 1 once it holds a segment, [1] the segment, [2] the next
 // frame, then the filters' values (one pass, or two for brown noise).
 constexpr std::size_t kValid = 0, kSegmentAt = 1, kNext = 2, kFilters = 3, kBand = kFilters + 2 * kSections;
-static_assert(kBand + ButterworthBand::kStateValues <= NoiseSource::kStateValues);
+static_assert(kBand + ButterworthBand::kStateValues <= NoiseSource::kStateValues && kBrownValues <= 2 * kSections);
 
+// Pink: 0.99886^16384 = 8e-9; brown: 0.99929^26112 = 9e-9.
 std::uint64_t ColourWarmUp(NoiseColor color)
 {
-    return color == NoiseColor::White ? 0 : color == NoiseColor::Brown ? 32768 : 16384;
+    return color == NoiseColor::White ? 0 : color == NoiseColor::Brown ? 26112 : 16384;
 }
 
 }  // namespace
@@ -56,50 +110,47 @@ NoiseSource::NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t str
     double filters[kStateValues - kFilters] = {};
     double energy = 0.0;
     const std::uint64_t length = std::max<std::uint64_t>(std::uint64_t{1} << 20, 2 * warmUp_);
-    for (std::uint64_t n = 0; n < length; ++n) {
-        const double h = Filtered(n == 0 ? 1.0 : 0.0, filters);
-        energy += h * h;
+    double response[256];
+    for (std::uint64_t n = 0; n < length; n += std::size(response)) {
+        std::fill(std::begin(response), std::end(response), 0.0);
+        if (n == 0) response[0] = 1.0;
+        FilterRun(response, std::size(response), n, 1.0, filters);
+        for (const double h : response) energy += h * h;
     }
     gain_ = 1.0 / std::sqrt(energy);
 }
 
 void NoiseSource::ClearState(double* state) noexcept { state[kValid] = 0.0; }
 
-void NoiseSource::Pair(std::uint64_t pair, std::uint16_t channel, double& even, double& odd) const noexcept
-{
-    // A pair of frames shares one draw of Box and Muller's: a radius and an angle.
-    const std::uint64_t z = Mix(Mix(key_ + pair * kGoldenGamma) + (std::uint64_t{channel} + 1) * kGoldenGamma);
-    constexpr double kUnit = 1.0 / 4294967296.0;
-    const double u1 = (static_cast<double>(z >> 32) + 1.0) * kUnit;  // (0, 1]: its logarithm is finite
-    const double u2 = static_cast<double>(z & 0xFFFFFFFFu) * kUnit;
-    double sine = 0.0, cosine = 0.0;
-    cycle_sine::SinCos(u2, sine, cosine);
-    const double radius = std::sqrt(-2.0 * std::log(u1));
-    even = radius * cosine;
-    odd = radius * sine;
-}
-
 double NoiseSource::White(std::uint64_t frame, std::uint16_t channel) const noexcept
 {
-    double even = 0.0, odd = 0.0;
-    Pair(frame >> 1, channel, even, odd);
-    return (frame & 1) != 0 ? odd : even;
+    return Gaussian(ChannelKey(channel) + frame * kGoldenGamma, ziggurat::TheTables());
+}
+
+std::uint64_t NoiseSource::ChannelKey(std::uint16_t channel) const noexcept
+{
+    return Mix(key_ + (std::uint64_t{channel} + 1) * kGoldenGamma);
 }
 
 void NoiseSource::WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t channel, double* out) const noexcept
 {
-    std::size_t i = 0;
-    if (count > 0 && (first & 1) != 0) out[i++] = White(first, channel);
-    for (; i + 1 < count; i += 2) Pair((first + i) >> 1, channel, out[i], out[i + 1]);
-    if (i < count) out[i] = White(first + i, channel);
+    const std::uint64_t key = ChannelKey(channel) + first * kGoldenGamma;
+    const ziggurat::Tables& tables = ziggurat::TheTables();
+    for (std::size_t i = 0; i < count; ++i) out[i] = Gaussian(key + i * kGoldenGamma, tables);
 }
 
-double NoiseSource::Filtered(double white, double* filters) const noexcept
+void NoiseSource::FilterRun(double* values, std::size_t count, std::uint64_t first, double gain,
+                            double* filters) const noexcept
 {
-    double coloured = white;
-    if (color_ != NoiseColor::White) coloured = Kellet(white, filters);
-    if (color_ == NoiseColor::Brown) coloured = Kellet(coloured, filters + kSections);
-    return band_.Filter(coloured, filters + (kBand - kFilters));
+    if (color_ == NoiseColor::Pink) KelletRun(values, count, filters);
+    if (color_ == NoiseColor::Brown) BrownRun(values, count, first, filters);
+    if (!band_.PassesAll()) {
+        double* band = filters + (kBand - kFilters);
+        for (std::size_t i = 0; i < count; ++i) values[i] = band_.Filter(values[i], band);
+    }
+    if (gain != 1.0) {
+        for (std::size_t i = 0; i < count; ++i) values[i] *= gain;
+    }
 }
 
 void NoiseSource::Fill(std::uint64_t first, std::size_t count, std::uint16_t channel, double* state,
@@ -119,12 +170,12 @@ void NoiseSource::Fill(std::uint64_t first, std::size_t count, std::uint16_t cha
         for (std::uint64_t n = segment * kSegment - WarmUp(); n != first;) {
             const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(std::size(white), first - n));
             WhiteRun(n, length, channel, white);
-            for (std::size_t i = 0; i < length; ++i) Filtered(white[i], filters);
+            FilterRun(white, length, n, 1.0, filters);
             n += length;
         }
         state[kValid] = 1.0;
         state[kSegmentAt] = static_cast<double>(segment);
     }
-    for (std::size_t i = 0; i < count; ++i) out[i] = gain_ * Filtered(out[i], filters);
+    FilterRun(out, count, first, gain_, filters);
     state[kNext] = static_cast<double>(first + count);
 }

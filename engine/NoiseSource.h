@@ -1,12 +1,13 @@
 // Noise keyed by frame and channel, as the dither is: the value at a frame
 // depends on the seed, the noise, the channel and the frame alone, so threads
-// and blocks do not change it. White noise is Gaussian, from a counter-based
-// generator (splitmix64) by Box and Muller's transform. Pink noise is that
+// and blocks do not change it. White noise is Gaussian, a ziggurat's draw
+// (ZigguratGaussian.h) keyed by them. Pink noise is that
 // white noise through Paul Kellet's filter (six one-pole sections and a
 // direct term, within 0.05 dB of -3.01 dB per octave above 9.2 Hz at
 // 44.1 kHz, a function of the frequency against the rate, so as good at
-// any rate above its corner); brown noise goes through it twice (-6.02 dB
-// per octave). A filter needs its past: each segment of kSegment frames is
+// any rate above its corner); brown noise through a short correcting filter
+// and a leaky integrator (-6.02 dB per octave within 0.1 dB up to 46 % of
+// the rate). A filter needs its past: each segment of kSegment frames is
 // filtered from WarmUp() frames before it, from rest, so that where a
 // segment's filtering begins never depends on which blocks went before
 // (the filters' slowest response has died down below 1e-8 by then); a
@@ -44,17 +45,19 @@ public:
     double White(std::uint64_t frame, std::uint16_t channel) const noexcept;
     /// The frames filtered before a segment: by then the filters' slowest
     /// response has died down below 1e-8 of its start (pink: 0.99886^16384;
-    /// brown, the pole twice: 32768 x 0.99886^32768, 2e-12; a band: its own
-    /// warm-up besides).
+    /// brown: 0.99929^26112; a band: its own warm-up besides).
     std::uint64_t WarmUp() const noexcept { return warmUp_; }
 
 private:
-    /// White(first + i, channel) for i below count into out, each pair of frames drawn once.
+    /// White(first + i, channel) for i below count into out.
     void WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t channel, double* out) const noexcept;
-    /// The draw of frames 2 pair and 2 pair + 1.
-    void Pair(std::uint64_t pair, std::uint16_t channel, double& even, double& odd) const noexcept;
+    /// What a channel's frames are counted from: frame n draws from key + n x gamma.
+    std::uint64_t ChannelKey(std::uint16_t channel) const noexcept;
 
-    double Filtered(double white, double* filters) const noexcept;
+    /// The filters (colour, then band) over frames first … first + count - 1
+    /// in place, then times gain; filters go on from the run before.
+    void FilterRun(double* values, std::size_t count, std::uint64_t first, double gain,
+                   double* filters) const noexcept;
 
     NoiseColor color_;
     ButterworthBand band_;

@@ -8,6 +8,7 @@
 
 #include "CycleSine.h"
 #include "NoiseSource.h"
+#include "RepeatingPeriod.h"
 #include "SineKernels.h"
 #include "SinePhase.h"
 
@@ -111,6 +112,12 @@ struct SweepPhase {
 bool WithinHalfTheRate(double frequency, std::uint32_t rate) { return frequency >= 0.0 && frequency <= rate / 2.0; }
 
 }  // namespace
+
+// A waveform's repeating samples, and where they sound.
+struct ToneMix::RepeatingWaveform {
+    RepeatingPeriod period;
+    std::vector<double> gains;
+};
 
 // A waveform's period, and where it sounds.
 struct ToneMix::TabulatedWaveform {
@@ -249,6 +256,14 @@ void ToneMix::Add(const MixWaveform& waveform)
         throw std::length_error("a waveform's partials would pass their memory limit");
     }
     std::vector<Partial> harmonics = BandLimitedOrders(waveform.waveform, waveform.frequency, waveform.level, rate_);
+    // Samples that repeat are one period worked out exactly, which costs less
+    // than a table of the same partials; a single partial stays its sine.
+    if (const std::uint64_t period = RepeatingPeriod::PeriodOf(waveform.frequency, rate_, RepeatingPeriod::kMostSamples);
+        period != 0 && harmonics.size() > 1) {
+        repeating_.push_back(std::make_shared<const RepeatingWaveform>(RepeatingWaveform{
+            RepeatingPeriod(harmonics, waveform.frequency, rate_, period, waveform.phase), gains}));
+        return;
+    }
     const bool tabulates = harmonics.size() > kFewPartials && PeriodTable::KnotsFor(harmonics) != 0;
     if (!tabulates) {
         // A table that would be too large is no reason to refuse partials
@@ -351,6 +366,14 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
             scratch[i] = cycles - static_cast<double>(static_cast<std::int64_t>(cycles));
         }
         waveform->table.Values(scratch, valid);
+        for (std::size_t c = 0; c < C; ++c) {
+            const double gain = waveform->gains[c];
+            if (gain == 0.0) continue;
+            for (std::size_t i = 0; i < valid; ++i) out[i * C + c] += scratch[i] * gain;
+        }
+    }
+    for (const auto& waveform : repeating_) {
+        waveform->period.Fill(first, valid, scratch);
         for (std::size_t c = 0; c < C; ++c) {
             const double gain = waveform->gains[c];
             if (gain == 0.0) continue;

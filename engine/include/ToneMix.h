@@ -144,9 +144,11 @@ public:
     /// another thread is in Block.
     void Add(const MixSine& sine);
     void Add(const MixSweep& sweep);
-    /// Adds a waveform: tabulated (PeriodTable) unless its few partials are
-    /// cheaper as sines, or its table would pass PeriodTable::kMaxBytes and
-    /// its partials' plans fit there instead. Throws std::length_error when
+    /// Adds a waveform: where its samples repeat within the sound, one period
+    /// of them worked out exactly (RepeatingPeriod); else tabulated
+    /// (PeriodTable) unless its few partials are cheaper as sines, or its
+    /// table would pass PeriodTable::kMaxBytes and its partials' plans fit
+    /// there instead. Throws std::length_error when
     /// neither fits that memory, std::bad_alloc, and std::invalid_argument as
     /// BandLimitedPartials does. A waveform with no partial below half the
     /// rate adds nothing.
@@ -200,6 +202,8 @@ private:
     std::vector<MixSweep> sweeps_;
     struct TabulatedWaveform;
     std::vector<std::shared_ptr<const TabulatedWaveform>> waveforms_;
+    struct RepeatingWaveform;
+    std::vector<std::shared_ptr<const RepeatingWaveform>> repeating_;
     struct Noise;
     std::vector<std::shared_ptr<const Noise>> noises_;
     // Made once, by the first Block of any thread, from the sines added by

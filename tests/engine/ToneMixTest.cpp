@@ -14,6 +14,7 @@
 
 #include "SineKernels.h"
 #include "MultitonePhases.h"
+#include "RepeatingPeriod.h"
 #include "ToneMix.h"
 #include "WideMath.h"
 
@@ -225,9 +226,13 @@ TEST(ToneMix, TabulatedWaveformsKeepWithinABillionthOfTheirPartialsSum)
         double frequency;
         std::uint32_t rate;
     };
-    // 1 Hz at 48 kHz has 23 999 partials; at 96 kHz, 47 999.
+    // 1 Hz at 48 kHz has 23 999 partials; at 96 kHz, 47 999. These pitches
+    // repeat within a period of samples (1000 Hz at 11025 Hz, within 441: an
+    // odd one), worked out whole; a hair off them (1 + 2^-40 of them) they
+    // never repeat, and come from the period's table.
     const Case cases[] = {{1.0, 48000}, {1.0, 96000}, {27.5, 48000}, {27.5, 44100}, {110.0, 48000},
-                          {110.0, 8000}, {1000.0, 48000}, {1000.0, 11025}};
+                          {110.0, 8000}, {1000.0, 48000}, {1000.0, 11025}, {1.0 + 0x1p-40, 48000},
+                          {27.5 * (1 + 0x1p-40), 44100}, {110.0 * (1 + 0x1p-40), 48000}};
     constexpr double level = 0.6;
     std::vector<double> out(B);
     for (const Waveform waveform : {Waveform::Sawtooth, Waveform::Square, Waveform::Triangle}) {
@@ -254,6 +259,38 @@ TEST(ToneMix, TabulatedWaveformsKeepWithinABillionthOfTheirPartialsSum)
             std::snprintf(ratio, sizeof ratio, "%.2e", worst / rms);
             RecordProperty(figure, ratio);  // the largest difference against the RMS, for the record
         }
+    }
+}
+
+TEST(RepeatingPeriod, ATonesSamplesRepeatWhereItsFrequencyIsAShortFractionOfTheRate)
+{
+    struct Case {
+        double frequency;
+        std::uint32_t rate;
+        std::uint64_t period;
+    };
+    const Case cases[] = {
+        {1.0, 48000, 48000},    {27.5, 48000, 19200},   {110.0, 48000, 4800}, {1000.0, 11025, 441},
+        {440.25, 44100, 58800},  {0.001, 48000, 0},      // 48 million samples: too long
+        {440.1, 48000, 0},       // 440.1 is no tenth in binary: it never repeats exactly
+        {1.0 + 0x1p-40, 48000, 0}, {1.0, 48017, 0},  // a prime rate: of no radix the transform has
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RepeatingPeriod::PeriodOf(c.frequency, c.rate, RepeatingPeriod::kMostSamples),
+                  c.period)
+            << c.frequency << " Hz at " << c.rate << " Hz";
+    }
+    // A shifted sawtooth's period against the shifted sum of its partials.
+    const std::vector<Partial> harmonics = BandLimitedOrders(Waveform::Sawtooth, 110.0, 1.0, 48000);
+    const RepeatingPeriod period(harmonics, 110.0, 48000, 4800, 0.3);
+    ASSERT_EQ(period.Samples().size(), 4800u);
+    for (std::size_t m = 0; m < 4800; m += 37) {
+        long double sum = 0.0L;
+        for (const Partial& h : harmonics) {
+            const long double cycles = static_cast<long double>(h.order) * (110.0L * m / 48000.0L + 0.3L);
+            sum += h.amplitude * std::sin(2.0L * 3.14159265358979323846264338327950288L * (cycles - std::floor(cycles)));
+        }
+        EXPECT_NEAR(period.Samples()[m], static_cast<double>(sum), 1e-12) << "sample " << m;
     }
 }
 
