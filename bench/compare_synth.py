@@ -12,6 +12,8 @@ of that build is measured too.
 sox's waveforms are not band-limited: its sawtooth at 110 Hz folds partials
 back into the band (see compare_waveforms.py), ours has every partial below
 half the rate and nothing else, so ours does more work for the same sound.
+sox has no band-limited noise of its own: its pink noise through its `sinc`
+band-pass stands in for ours.
 
     python3 bench/compare_synth.py BUILD [OLD_BUILD] [--repeat N]
 """
@@ -52,6 +54,10 @@ def sounds(folder):
         yield (f"{kind} 60 s",
                lambda render, kind=kind: [render, kind, "-r", str(RATE), "-b", "16", "-d", "60", "-o", out, "-q"],
                ["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "1", out, "synth", "60", sox_name])
+    # Band-limited pink noise: sox filters its pink noise with a windowed-sinc band-pass.
+    yield ("pink:20-20kHz 60 s",
+           lambda render: [render, "pink:20-20kHz", "-r", str(RATE), "-b", "16", "-d", "60", "-o", out, "-q"],
+           ["sox", "-n", "-r", str(RATE), "-b", "16", "-c", "1", out, "synth", "60", "pinknoise", "sinc", "20-20k"])
     yield ("sweep:20-20kHz log 60 s",
            lambda render: [render, "sweep:20-20kHz", "--sweep", "log", "-r", str(RATE), "-b", "16", "-d", "60",
                            "-o", out, "-q"],

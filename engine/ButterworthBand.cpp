@@ -1,5 +1,6 @@
 #include "ButterworthBand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -70,6 +71,43 @@ ButterworthBand::ButterworthBand(double low, double high, std::uint32_t rate)
         throw std::length_error("a band's low edge is too low for the rate");
     }
     warmUp_ = static_cast<std::uint64_t>(std::ceil(frames));
+}
+
+namespace {
+
+// The cascade of N biquads over a run, the state in an array of fixed size
+// that the compiler keeps in registers where it can: Filter's operations in
+// its order, so its values.
+template <std::size_t N, typename Biquad>
+void Cascade(const Biquad* sections, double* values, std::size_t count, double* state) noexcept
+{
+    double s[2 * N];
+    std::copy(state, state + 2 * N, s);
+    for (std::size_t i = 0; i < count; ++i) {
+        double x = values[i];
+        for (std::size_t k = 0; k < N; ++k) {
+            const Biquad& q = sections[k];
+            const double y = q.b0 * x + s[2 * k];
+            s[2 * k] = q.b1 * x - q.a1 * y + s[2 * k + 1];
+            s[2 * k + 1] = q.b2 * x - q.a2 * y;
+            x = y;
+        }
+        values[i] = x;
+    }
+    std::copy(s, s + 2 * N, state);
+}
+
+}  // namespace
+
+void ButterworthBand::FilterRun(double* values, std::size_t count, double* state) const noexcept
+{
+    if (count_ == kOrder / 2) {
+        Cascade<kOrder / 2>(sections_.data(), values, count, state);
+    } else if (count_ == kOrder) {
+        Cascade<kOrder>(sections_.data(), values, count, state);
+    } else {
+        for (std::size_t i = 0; i < count; ++i) values[i] = Filter(values[i], state);
+    }
 }
 
 double ButterworthBand::LowestEdge(std::uint32_t rate)

@@ -43,6 +43,8 @@ public:
         }
         return x;
     }
+    /// Filter for each of count values in place, state going on.
+    void FilterRun(double* values, std::size_t count, double* state) const noexcept;
     /// Frames after which the slowest pole's response is below 1e-12 of its
     /// start (with the cascade's growth, the whole response is below 1e-8).
     std::uint64_t WarmUp() const noexcept { return warmUp_; }

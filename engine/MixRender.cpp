@@ -49,6 +49,21 @@ double* BlockInto(const ToneMix& mix, std::uint64_t first, double* buffer)
     return buffer;
 }
 
+// The larger of largest and every |s[i]|, i below count: four maxima at
+// once, which do not wait on one another as a single one would wait on
+// itself from sample to sample. The largest of finite values is the same
+// in any order.
+double LargestMagnitude(const double* s, std::size_t count, double largest)
+{
+    double m[4] = {largest, largest, largest, largest};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) m[k] = std::max(m[k], std::fabs(s[i + k]));
+    }
+    for (; i < count; ++i) m[0] = std::max(m[0], std::fabs(s[i]));
+    return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
 // The peak pass, a block a chunk.
 int PeakOf(const ToneMix& mix, ChunkMemory& memory, std::vector<std::unique_ptr<double[]>>& buffers, double& peak,
            const RenderProgress& progress)
@@ -64,7 +79,7 @@ int PeakOf(const ToneMix& mix, ChunkMemory& memory, std::vector<std::unique_ptr<
         [&](unsigned t, std::uint64_t chunk, double largest) {
             for (std::uint64_t block = chunk * inARow; block < std::min(blocks, (chunk + 1) * inARow); ++block) {
                 const double* s = BlockInto(mix, block * ToneMix::BlockSamples(), buffers[t].get());
-                for (std::size_t i = 0; i < values; ++i) largest = std::max(largest, std::fabs(s[i]));
+                largest = LargestMagnitude(s, values, largest);
             }
             return largest;
         },

@@ -23,7 +23,7 @@ constexpr std::size_t kSections = 7;  // six poles and the delayed term, per pas
 // Kellet's filter over a run, in place; b holds its seven values, kept in
 // variables of their own meanwhile (through the pointer every sample would
 // store them all, as values might overlap them).
-void KelletRun(double* values, std::size_t count, double* b)
+void KelletRun(double* values, std::size_t count, double* b, double gain)
 {
     double b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3], b4 = b[4], b5 = b[5], b6 = b[6];
     for (std::size_t i = 0; i < count; ++i) {
@@ -34,7 +34,7 @@ void KelletRun(double* values, std::size_t count, double* b)
         b3 = kPoles[3] * b3 + w * kWeights[3];
         b4 = kPoles[4] * b4 + w * kWeights[4];
         b5 = kPoles[5] * b5 + w * kWeights[5];
-        values[i] = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * kDirect;
+        values[i] = gain * (b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * kDirect);
         b6 = w * kDelayed;
     }
     const double kept[] = {b0, b1, b2, b3, b4, b5, b6};
@@ -46,10 +46,11 @@ void KelletRun(double* values, std::size_t count, double* b)
 // half the rate (|1 / (1 - 1/z)| = 1 / (2 sin(w / 2)), 2.6 dB too high at
 // 20 kHz of 48 kHz); the taps bring it to 1 / w, 2 sin(w / 2) / w fitted
 // within 0.08 dB up to 46 % of the rate (by iterated weighted least
-// squares). The integrator's leak puts its corner at 0.0112 % of the rate
-// (5.4 Hz at 48 kHz: 0.05 dB low at 50 Hz) so that it forgets its start.
+// squares). The integrator's leak puts its corner at 0.018 % of the rate
+// (8.7 Hz at 48 kHz, Kellet's lowest pole: 0.13 dB low at 50 Hz) so that it
+// forgets its start as soon as pink noise does.
 constexpr double kBrownTaps[4] = {0.8743180577507006, 0.0739743552279807, -0.014908883131142987, 0.008319126232269285};
-constexpr double kBrownLeak = 0.99929;
+constexpr double kBrownLeak = 0.99886;
 constexpr double kBrownLeakTwice = kBrownLeak * kBrownLeak;
 // The last six inputs, the integrator at the last even frame, and the last
 // frame's tapped input.
@@ -60,7 +61,7 @@ constexpr std::size_t kBrownValues = 8;
 // a² v(n - 2) + (a t(n - 1) + t(n)), an odd one's a v(n - 1) + t(n), so
 // that the chain from sample to sample is one step in two, and a frame's
 // value is the same wherever a run begins.
-void BrownRun(double* values, std::size_t count, std::uint64_t first, double* b)
+void BrownRun(double* values, std::size_t count, std::uint64_t first, double* b, double gain)
 {
     double x1 = b[0], x2 = b[1], x3 = b[2], x4 = b[3], x5 = b[4], x6 = b[5], even = b[6], last = b[7];
     for (std::size_t i = 0; i < count; ++i) {
@@ -75,9 +76,9 @@ void BrownRun(double* values, std::size_t count, std::uint64_t first, double* b)
         x1 = w;
         if (((first + i) & 1) == 0) {
             even = kBrownLeakTwice * even + (kBrownLeak * last + tapped);
-            values[i] = even;
+            values[i] = gain * even;
         } else {
-            values[i] = kBrownLeak * even + tapped;
+            values[i] = gain * (kBrownLeak * even + tapped);
         }
         last = tapped;
     }
@@ -90,10 +91,10 @@ void BrownRun(double* values, std::size_t count, std::uint64_t first, double* b)
 constexpr std::size_t kValid = 0, kSegmentAt = 1, kNext = 2, kFilters = 3, kBand = kFilters + 2 * kSections;
 static_assert(kBand + ButterworthBand::kStateValues <= NoiseSource::kStateValues && kBrownValues <= 2 * kSections);
 
-// Pink: 0.99886^16384 = 8e-9; brown: 0.99929^26112 = 9e-9.
+// Both: 0.99886^16384 = 8e-9.
 std::uint64_t ColourWarmUp(NoiseColor color)
 {
-    return color == NoiseColor::White ? 0 : color == NoiseColor::Brown ? 26112 : 16384;
+    return color == NoiseColor::White ? 0 : 16384;
 }
 
 }  // namespace
@@ -124,7 +125,7 @@ void NoiseSource::ClearState(double* state) noexcept { state[kValid] = 0.0; }
 
 double NoiseSource::White(std::uint64_t frame, std::uint16_t channel) const noexcept
 {
-    return Gaussian(ChannelKey(channel) + frame * kGoldenGamma, ziggurat::TheTables());
+    return Gaussian(ChannelKey(channel) + frame * ziggurat::kStep, ziggurat::TheTables());
 }
 
 std::uint64_t NoiseSource::ChannelKey(std::uint16_t channel) const noexcept
@@ -134,21 +135,21 @@ std::uint64_t NoiseSource::ChannelKey(std::uint16_t channel) const noexcept
 
 void NoiseSource::WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t channel, double* out) const noexcept
 {
-    const std::uint64_t key = ChannelKey(channel) + first * kGoldenGamma;
+    const std::uint64_t key = ChannelKey(channel) + first * ziggurat::kStep;
     const ziggurat::Tables& tables = ziggurat::TheTables();
-    for (std::size_t i = 0; i < count; ++i) out[i] = Gaussian(key + i * kGoldenGamma, tables);
+    for (std::size_t i = 0; i < count; ++i) out[i] = Gaussian(key + i * ziggurat::kStep, tables);
 }
 
 void NoiseSource::FilterRun(double* values, std::size_t count, std::uint64_t first, double gain,
                             double* filters) const noexcept
 {
-    if (color_ == NoiseColor::Pink) KelletRun(values, count, filters);
-    if (color_ == NoiseColor::Brown) BrownRun(values, count, first, filters);
-    if (!band_.PassesAll()) {
-        double* band = filters + (kBand - kFilters);
-        for (std::size_t i = 0; i < count; ++i) values[i] = band_.Filter(values[i], band);
-    }
-    if (gain != 1.0) {
+    // The gain goes with the last filter's output.
+    const bool banded = !band_.PassesAll();
+    const double colourGain = banded ? 1.0 : gain;
+    if (color_ == NoiseColor::Pink) KelletRun(values, count, filters, colourGain);
+    if (color_ == NoiseColor::Brown) BrownRun(values, count, first, filters, colourGain);
+    if (banded) band_.FilterRun(values, count, filters + (kBand - kFilters));
+    if ((banded || color_ == NoiseColor::White) && gain != 1.0) {
         for (std::size_t i = 0; i < count; ++i) values[i] *= gain;
     }
 }

@@ -45,13 +45,13 @@ public:
     double White(std::uint64_t frame, std::uint16_t channel) const noexcept;
     /// The frames filtered before a segment: by then the filters' slowest
     /// response has died down below 1e-8 of its start (pink: 0.99886^16384;
-    /// brown: 0.99929^26112; a band: its own warm-up besides).
+    /// brown, the same pole; a band: its own warm-up besides).
     std::uint64_t WarmUp() const noexcept { return warmUp_; }
 
 private:
     /// White(first + i, channel) for i below count into out.
     void WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t channel, double* out) const noexcept;
-    /// What a channel's frames are counted from: frame n draws from key + n x gamma.
+    /// What a channel's frames are counted from: frame n draws from key + n x ziggurat::kStep.
     std::uint64_t ChannelKey(std::uint16_t channel) const noexcept;
 
     /// The filters (colour, then band) over frames first … first + count - 1

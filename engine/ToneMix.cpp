@@ -176,6 +176,10 @@ std::vector<Partial> BandLimitedOrders(Waveform waveform, double frequency, doub
     const double nyquist = rate / 2.0;
     const WaveformSeries series = SeriesOf(waveform);
     std::vector<Partial> harmonics;
+    // Room for all of them at once (a low pitch has tens of thousands).
+    if (const std::uint64_t highest = HighestOrder(frequency, rate); highest > 0 && highest < (std::uint64_t{1} << 26)) {
+        harmonics.reserve(static_cast<std::size_t>((highest - 1) / series.step + 1));
+    }
     // n x frequency is rounded once, well within a partial's spacing: the test
     // against half the rate is the one a reader makes.
     for (std::uint64_t n = 1; static_cast<double>(n) * frequency < nyquist; n += series.step) {

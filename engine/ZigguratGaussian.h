@@ -1,8 +1,9 @@
 // Gaussian values of unit variance from a counter-based generator: the value
-// for a key depends on the key alone. Marsaglia and Tsang's ziggurat in
+// for a key depends on the key alone (a frame's key is a start plus the frame
+// times kStep, wyrand's sequence). Marsaglia and Tsang's ziggurat in
 // Doornik's form (128 layers of equal area under exp(-x²/2), the tail beyond
 // 3.4426 by Marsaglia's method), exact for its uniform inputs: a draw of
-// splitmix64 gives a layer (7 bits) and a uniform (53 bits), and 98.8 % of
+// wyrand gives a layer (7 bits) and a uniform (53 bits), and 98.8 % of
 // the draws are taken at once with a multiply and a compare; the others
 // draw again from the next values of the key's sequence. Plain C++, inside
 // the engine.
@@ -45,6 +46,18 @@ inline const Tables& TheTables()
     return tables;
 }
 
+/// The step between the keys of consecutive frames: wyrand's, whose sequence
+/// of keys this is.
+constexpr std::uint64_t kStep = 0xA0761D6478BD642Fu;
+
+/// The draw of key: wyrand's output function (Wang Yi's), one 64 x 64-bit
+/// product folded, half the work of splitmix64's for the common draw.
+inline std::uint64_t Draw(std::uint64_t key)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(key) * (key ^ 0xE7037ED1A0B428DBu);
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
 /// A uniform value in [0, 1) from the top 53 bits of z.
 inline double Unit(std::uint64_t z)
 {
@@ -80,7 +93,7 @@ inline double Unit(std::uint64_t z)
 /// The Gaussian value of key (t: TheTables(), looked up once by the caller).
 inline double Gaussian(std::uint64_t key, const Tables& t) noexcept
 {
-    const std::uint64_t z = split_mix::Mix(key);
+    const std::uint64_t z = Draw(key);
     const int i = static_cast<int>(z & (kLayers - 1));
     const double u = 2.0 * Unit(z) - 1.0;
     if (std::fabs(u) < t.ratio[i]) return u * t.x[i];
