@@ -30,14 +30,20 @@ SOX_NAMES = {"saw": "sawtooth", "square": "square", "triangle": "triangle"}
 
 
 def measured(command):
-    """(CPU seconds, peak resident MB) of one run of command, which must succeed."""
+    """(CPU seconds, peak resident MB) of command, which must succeed: the CPU
+    time of a run of its own (user and system, every thread), and the peak
+    from another under GNU time, which measures the program alone (a child
+    forked from Python keeps Python's own memory from before the exec in its
+    peak)."""
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
     errors = process.stderr.read().decode(errors="replace")
     process.stderr.close()
     if os.waitstatus_to_exitcode(status) != 0:
         raise RuntimeError(f"{' '.join(command)} failed: {errors}")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+    timed = subprocess.run(["/usr/bin/time", "-f", "%M"] + command, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True, check=True)
+    return usage.ru_utime + usage.ru_stime, int(timed.stderr.strip().splitlines()[-1]) / 1024
 
 
 def sounds(folder):
@@ -82,15 +88,25 @@ def main():
         for name, ours, sox in sounds(folder):
             commands = [ours(render) for _, render in renders] + [sox]
             best = [None] * len(commands)
+            unknown = set()  # an older build that does not make this sound
             for _ in range(args.repeat):
                 for k, command in enumerate(commands):
-                    cpu, memory = measured(command)
+                    if k in unknown:
+                        continue
+                    try:
+                        cpu, memory = measured(command)
+                    except RuntimeError:
+                        if k == 0 or k == len(commands) - 1:
+                            raise
+                        unknown.add(k)
+                        continue
                     if best[k] is None:
                         best[k] = [cpu, memory]
                     else:
                         best[k] = [min(best[k][0], cpu), max(best[k][1], memory)]
             ratio = best[0][0] / best[-1][0] if best[-1][0] > 0 else float("inf")
-            print(f"{name:<26}" + "".join(f"{cpu:>12.3f} /{memory:>5.0f}" for cpu, memory in best) + f"{ratio:>12.2f}")
+            print(f"{name:<26}" + "".join(f"{'-':>20}" if k in unknown else f"{b[0]:>12.3f} /{b[1]:>5.0f}"
+                                          for k, b in enumerate(best)) + f"{ratio:>12.2f}")
 
 
 if __name__ == "__main__":
