@@ -22,10 +22,12 @@ constexpr double kTailStart = 3.442619855899;    // r: the bottom layer's right 
 constexpr double kLayerArea = 9.91256303526217e-3;  // v: each layer's area
 
 /// x[i], the right edges of the layers (x[0] the bottom layer's v / f(r)),
-/// and ratio[i] = x[i + 1] / x[i], the share of layer i inside the one above.
+/// ratio[i] = x[i + 1] / x[i], the share of layer i inside the one above,
+/// and density[i] = exp(-x[i]² / 2) at each edge.
 struct Tables {
     std::array<double, kLayers + 1> x{};
     std::array<double, kLayers> ratio{};
+    std::array<double, kLayers + 1> density{};
     Tables()
     {
         double f = std::exp(-0.5 * kTailStart * kTailStart);
@@ -37,6 +39,7 @@ struct Tables {
             f = std::exp(-0.5 * x[i] * x[i]);
         }
         for (int i = 0; i < kLayers; ++i) ratio[i] = x[i + 1] / x[i];
+        for (int i = 0; i <= kLayers; ++i) density[i] = std::exp(-0.5 * x[i] * x[i]);
     }
 };
 
@@ -82,10 +85,11 @@ inline double Unit(std::uint64_t z)
                 if (-2.0 * b >= a * a) return u < 0.0 ? a - kTailStart : kTailStart - a;
             }
         }
+        // A wedge: under the density at x, a point uniform between the
+        // densities at the layer's two edges (one exponential, the edges'
+        // from the table).
         const double x = u * t.x[i];
-        const double f0 = std::exp(-0.5 * (t.x[i] * t.x[i] - x * x));
-        const double f1 = std::exp(-0.5 * (t.x[i + 1] * t.x[i + 1] - x * x));
-        if (f1 + Unit(next()) * (f0 - f1) < 1.0) return x;
+        if (t.density[i + 1] + Unit(next()) * (t.density[i] - t.density[i + 1]) < std::exp(-0.5 * x * x)) return x;
         z = next();
     }
 }

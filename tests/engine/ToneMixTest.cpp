@@ -614,6 +614,37 @@ TEST(ToneMix, NoiseIsTheSameWhicheverBlocksWentBeforeAndOnEveryThread)
     EXPECT_NE(a, c);
 }
 
+TEST(ToneMix, WhiteNoiseIsGaussianOutToItsTails)
+{
+    // Four million values against the normal law: the share beyond 1 to 4.5
+    // standard deviations (where the ziggurat's wedges and its tail beyond
+    // 3.44 take over from its rectangles) within five of its own standard
+    // errors, and the fourth moment 3.
+    constexpr std::uint64_t kValues = std::uint64_t{1} << 22;
+    ToneMix mix(48000, 1, kValues);
+    mix.Add(MixNoise{NoiseColor::White, 1.0, {}, 3});
+    std::vector<double> out(B), scratch(mix.ScratchValues());
+    mix.PrepareScratch(scratch.data());
+    const double limits[] = {1.0, 2.0, 3.0, 3.44, 4.0, 4.5};
+    double beyond[std::size(limits)] = {};
+    double squares = 0.0, fourth = 0.0;
+    for (std::uint64_t first = 0; first < kValues; first += B) {
+        mix.Block(first, out.data(), scratch.data());
+        for (const double x : out) {
+            squares += x * x;
+            fourth += x * x * x * x;
+            for (std::size_t k = 0; k < std::size(limits); ++k) beyond[k] += std::fabs(x) > limits[k] ? 1.0 : 0.0;
+        }
+    }
+    const double n = static_cast<double>(kValues);
+    EXPECT_NEAR(squares / n, 1.0, 5.0 * std::sqrt(2.0 / n));
+    EXPECT_NEAR(fourth / n, 3.0, 5.0 * std::sqrt(96.0 / n));
+    for (std::size_t k = 0; k < std::size(limits); ++k) {
+        const double p = std::erfc(limits[k] / std::sqrt(2.0));
+        EXPECT_NEAR(beyond[k] / n, p, 5.0 * std::sqrt(p * (1.0 - p) / n)) << "beyond " << limits[k];
+    }
+}
+
 TEST(ToneMix, EveryNoiseHasUnitRmsAtItsLevel)
 {
     // Over twenty seconds; pink and brown noise swing slowly, so their
