@@ -154,7 +154,9 @@ RepeatingPeriod::RepeatingPeriod(const std::vector<Partial>& harmonics, double f
             cycle_sine::SinCos(shift - std::floor(shift), sine, cosine);
             turn = {cosine, sine};
         }
-        Z[static_cast<std::size_t>(h.order * p % q)] += h.amplitude * turn;
+        // k p / q = k f / rate stays below 1/2: the bin needs no wrapping.
+        const std::uint64_t bin = h.order * p;
+        if (bin < N) Z[static_cast<std::size_t>(bin)] += h.amplitude * turn;
     }
     // The samples are real: x[m] = sum over b of H[b] w^(b m), H[b] = Z[b] / 2i
     // and H[q - b] its conjugate. Their even and odd samples are the real and
@@ -163,13 +165,13 @@ RepeatingPeriod::RepeatingPeriod(const std::vector<Partial>& harmonics, double f
     //   E[k] = H[k] + H[k + N], O[k] = w^k (H[k] - H[k + N]),
     // H[k + N] = conj(H[N - k]). Each pair k, N - k is turned in place.
     auto H = [](Complex z) { return Complex(z.imag() / 2.0, -z.real() / 2.0); };  // z / 2i
-    const Complex i(0.0, 1.0);
+    auto timesI = [](Complex z) { return Complex(-z.imag(), z.real()); };
     for (std::size_t k = 0; k <= N / 2; ++k) {
         const std::size_t l = N - k;  // k's partner (itself at N / 2, and 0's is N, which is empty)
         const Complex hk = H(Z[k]), hl = H(Z[l]);
         const Complex highK = std::conj(hl), highL = std::conj(hk);  // H[k + N], H[l + N]
-        const Complex atK = (hk + highK) + i * Times(w(k), hk - highK);
-        const Complex atL = (hl + highL) + i * Times(w(l % q), hl - highL);
+        const Complex atK = (hk + highK) + timesI(Times(w(k), hk - highK));
+        const Complex atL = (hl + highL) + timesI(Times(w(l % q), hl - highL));
         Z[k] = atK;
         if (l < N) Z[l] = atL;
     }
