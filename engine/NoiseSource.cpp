@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "SplitMix.h"
 #include "ZigguratGaussian.h"
@@ -91,7 +92,8 @@ void BrownRun(double* values, std::size_t count, std::uint64_t first, double* b,
 constexpr std::size_t kValid = 0, kSegmentAt = 1, kNext = 2, kFilters = 3, kBand = kFilters + 2 * kSections;
 static_assert(kBand + ButterworthBand::kStateValues <= NoiseSource::kStateValues && kBrownValues <= 2 * kSections);
 
-// Both: 0.99886^16384 = 8e-9.
+// A bound on the frames a colour's filter takes to die down: its slowest
+// pole, 0.99886^16384 = 8e-9.
 std::uint64_t ColourWarmUp(NoiseColor color)
 {
     return color == NoiseColor::White ? 0 : 16384;
@@ -102,23 +104,41 @@ std::uint64_t ColourWarmUp(NoiseColor color)
 NoiseSource::NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t stream, const ButterworthBand& band)
     : color_(color),
       band_(band),
-      warmUp_(ColourWarmUp(color) + band.WarmUp()),
+      warmUp_(0),
       key_(Mix(Mix((seed + 1) * kGoldenGamma) + (stream + 1) * kGoldenGamma))
 {
     if (color_ == NoiseColor::White && band_.PassesAll()) return;
-    // The filters' gain for white noise of unit variance: the energy of their
-    // impulse response, which has died down long before the end of this.
+    // The filters' impulse response, far past where their slowest poles have
+    // died down (a bound from the poles alone), a run at a time: its energy
+    // is the gain to unit RMS for white noise of unit variance, and where
+    // the energy left after a run falls below 1e-16 of it is the warm-up.
+    // Filtered from there on, a segment's start differs from an endless
+    // filter's by less than 1e-8 of the noise's RMS.
+    const std::uint64_t bound = ColourWarmUp(color) + band.WarmUp();
+    constexpr std::size_t kRun = 256;
+    const std::uint64_t runs = std::max<std::uint64_t>(std::uint64_t{1} << 20, 2 * bound) / kRun;
+    std::vector<double> energies(static_cast<std::size_t>(runs));
     double filters[kStateValues - kFilters] = {};
+    double response[kRun];
     double energy = 0.0;
-    const std::uint64_t length = std::max<std::uint64_t>(std::uint64_t{1} << 20, 2 * warmUp_);
-    double response[256];
-    for (std::uint64_t n = 0; n < length; n += std::size(response)) {
+    for (std::uint64_t r = 0; r < runs; ++r) {
         std::fill(std::begin(response), std::end(response), 0.0);
-        if (n == 0) response[0] = 1.0;
-        FilterRun(response, std::size(response), n, 1.0, filters);
-        for (const double h : response) energy += h * h;
+        if (r == 0) response[0] = 1.0;
+        FilterRun(response, kRun, r * kRun, 1.0, filters);
+        double run = 0.0;
+        for (const double h : response) run += h * h;
+        energies[static_cast<std::size_t>(r)] = run;
+        energy += run;
     }
     gain_ = 1.0 / std::sqrt(energy);
+    double tail = 0.0;
+    for (std::uint64_t r = runs; r-- > 0;) {
+        tail += energies[static_cast<std::size_t>(r)];
+        if (tail >= 1e-16 * energy) {
+            warmUp_ = (r + 1) * kRun;
+            break;
+        }
+    }
 }
 
 void NoiseSource::ClearState(double* state) noexcept { state[kValid] = 0.0; }

@@ -10,7 +10,7 @@
 // the rate). A filter needs its past: each segment of kSegment frames is
 // filtered from WarmUp() frames before it, from rest, so that where a
 // segment's filtering begins never depends on which blocks went before
-// (the filters' slowest response has died down below 1e-8 by then); a
+// (by then what is left of the filters' response is below 1e-8); a
 // caller's state carries the filters from one block to the next within a
 // segment. A noise may be limited to a band (ButterworthBand), after its
 // colour; its warm-up is then longer by the band's. Every noise has unit
@@ -43,9 +43,10 @@ public:
 
     /// The white noise of channel at frame (frames before 0 too, as unsigned wraps), unit variance.
     double White(std::uint64_t frame, std::uint16_t channel) const noexcept;
-    /// The frames filtered before a segment: by then the filters' slowest
-    /// response has died down below 1e-8 of its start (pink: 0.99886^16384;
-    /// brown, the same pole; a band: its own warm-up besides).
+    /// The frames filtered before a segment: where less than 1e-16 of the
+    /// energy of the filters' impulse response is left to come (to a run of
+    /// 256), so that a segment starts within 1e-8 of the noise's RMS of an
+    /// endless filter's output.
     std::uint64_t WarmUp() const noexcept { return warmUp_; }
 
 private:
