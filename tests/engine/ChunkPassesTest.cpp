@@ -22,10 +22,10 @@ public:
         ids_.insert(std::this_thread::get_id());
         changed_.notify_all();
     }
-    bool WaitForAnother(std::thread::id self)
+    bool WaitForAnother(std::thread::id self, std::chrono::milliseconds deadline = std::chrono::seconds(20))
     {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+        return changed_.wait_for(lock, deadline, [&] {
             return ids_.size() > 1 || (ids_.size() == 1 && !ids_.contains(self));
         });
     }
@@ -43,17 +43,33 @@ private:
 
 TEST(ChunkPassesTest, AShortPassStaysOnTheCallingThread)
 {
+    // Three chunks of no work: after the first the pass may start helpers,
+    // one for every 20 ms of work left, and so none unless the machine held
+    // that chunk up for 10 ms. The calling thread then holds on to its second
+    // chunk a while, long enough for a helper, had one been started, to take
+    // the third.
     ChunkMemory memory(kThreadsAsWorthy, 16);
+    if (memory.threads < 2) GTEST_SKIP() << "one core";
+    const std::thread::id caller = std::this_thread::get_id();
     ThreadsSeen seen;
+    const auto began = std::chrono::steady_clock::now();
+    std::chrono::duration<double> firstChunk{0.0};
     const std::optional<double> peak = PeakOfChunks(
-        64, memory,
+        3, memory,
         [&](unsigned, std::uint64_t chunk, double largest) {
             seen.Took();
+            if (chunk == 1 && std::this_thread::get_id() == caller) {
+                firstChunk = std::chrono::steady_clock::now() - began;  // what the pass timed, and more
+                seen.WaitForAnother(caller, std::chrono::milliseconds(200));
+            }
             return std::max(largest, static_cast<double>(chunk));
         },
         {});
     ASSERT_TRUE(peak.has_value());
-    EXPECT_EQ(*peak, 63.0);
+    EXPECT_EQ(*peak, 2.0);
+    if (firstChunk >= std::chrono::milliseconds(10)) {
+        GTEST_SKIP() << "the machine held the first chunk up for " << firstChunk.count() << " s";
+    }
     EXPECT_EQ(seen.Count(), 1u);
 }
 
