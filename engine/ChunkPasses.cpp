@@ -28,8 +28,9 @@ bool GoOn(const ChunkProgress& progress, std::uint64_t done, std::uint64_t chunk
 // capacity was reserved. A thread the system refuses (no thread, or no memory
 // for one) is simply not there: the work is shared out by the chunks claimed.
 template <typename Work>
-void StartHelpers(unsigned wanted, Work& work, std::vector<std::thread>& helpers)
+void StartHelpers(unsigned wanted, Work& work, ChunkMemory& memory)
 {
+    std::vector<std::thread>& helpers = memory.helpers;
     helpers.clear();
     for (unsigned t = 1; t < wanted && helpers.size() < helpers.capacity(); ++t) {
         try {
@@ -38,6 +39,7 @@ void StartHelpers(unsigned wanted, Work& work, std::vector<std::thread>& helpers
             break;
         }
     }
+    memory.helpersStarted = helpers.size();
 }
 
 // Every started thread is joined on every path, so none outlives the render.
@@ -52,13 +54,6 @@ unsigned ThreadsFor(std::uint64_t chunks, const ChunkMemory& memory)
     return static_cast<unsigned>(std::clamp<std::uint64_t>(chunks, 1, memory.threads));
 }
 
-// The work a helper thread must have ahead of it to be worth starting. A
-// thread costs CPU time of its own to start, to schedule and to end (about
-// 3 ms in a sandboxed system, tens of microseconds on bare metal), and a pass
-// whose whole work is shorter than this is over before anyone could tell
-// the difference; a long render still gets every core.
-constexpr std::chrono::duration<double> kWorkPerHelper{0.02};
-
 // Times the calling thread's first chunk, so that a pass starts as many
 // threads as its work is worth and no more.
 class FirstChunkClock {
@@ -70,8 +65,9 @@ public:
     {
         const auto most = static_cast<double>(ThreadsFor(left + 1, memory) - 1);
         if (!memory.asWorthy) return 1 + static_cast<unsigned>(most);
+        if (memory.workPerHelper <= std::chrono::duration<double>::zero()) return 1 + static_cast<unsigned>(most);
         const std::chrono::duration<double> first = std::chrono::steady_clock::now() - began_;
-        const double helpers = first * static_cast<double>(left) / kWorkPerHelper;
+        const double helpers = first * static_cast<double>(left) / memory.workPerHelper;
         return 1 + static_cast<unsigned>(std::clamp(helpers, 0.0, most));
     }
 
@@ -148,7 +144,7 @@ WriteResult WriteChunksAt(std::uint64_t chunks, std::uint64_t chunkBytes, ChunkM
     take(0u, 1);
     const unsigned threads = chunks > 1 && !failed && !canceled ? clock.Threads(chunks - 1, memory) : 1;
     helpersLeft = threads - 1;  // as many as are asked for; those refused are let off below
-    StartHelpers(threads, work, memory.helpers);
+    StartHelpers(threads, work, memory);
     helpersLeft -= threads - 1 - memory.helpers.size();
     work(0u);
     // With nothing left to claim this thread goes on reporting as the helpers
@@ -215,6 +211,7 @@ WriteResult WriteChunksInOrder(std::uint64_t chunks, ChunkMemory& memory, const 
     const FirstChunkClock clock;
     std::vector<std::thread>& threads = memory.helpers;
     threads.clear();
+    memory.helpersStarted = 0;
     for (std::uint64_t chunk = 0; chunk < chunks; ++chunk) {
         unsigned char* out = memory.slots[0].get();
         const std::size_t size = encode(0, chunk, out);
@@ -225,7 +222,7 @@ WriteResult WriteChunksInOrder(std::uint64_t chunks, ChunkMemory& memory, const 
             const unsigned workers = clock.Threads(chunks - 1, memory);
             if (workers > 1) {
                 nextToClaim = nextToWrite = 1;
-                StartHelpers(workers + 1, work, threads);
+                StartHelpers(workers + 1, work, memory);
             }
         }
         if (!threads.empty()) break;
@@ -298,7 +295,7 @@ std::optional<double> PeakOfChunks(std::uint64_t chunks, ChunkMemory& memory,
     // The first chunk alone, to learn how many threads the rest is worth.
     const FirstChunkClock clock;
     take(0u, 1);
-    StartHelpers(chunks > 1 && !canceled ? clock.Threads(chunks - 1, memory) : 1, work, memory.helpers);
+    StartHelpers(chunks > 1 && !canceled ? clock.Threads(chunks - 1, memory) : 1, work, memory);
     work(0u);
     JoinAll(memory.helpers);
     if (canceled || (progress && !progress(1.0))) return std::nullopt;

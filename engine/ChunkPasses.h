@@ -7,6 +7,7 @@
 // duration, and is all taken before a pass starts.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,13 @@
 /// core, instead of a number of them.
 constexpr unsigned kThreadsAsWorthy = 0;
 
+/// The work a helper thread must have ahead of it to be worth starting. A
+/// thread costs CPU time of its own to start, to schedule and to end (about
+/// 3 ms in a sandboxed system, tens of microseconds on bare metal), and a pass
+/// whose whole work is shorter than this is over before anyone could tell
+/// the difference; a long render still gets every core.
+constexpr std::chrono::duration<double> kWorkPerHelper{0.02};
+
 /// Everything the passes work in besides the caller's own scratch, taken
 /// before anything is written so that a shortage of memory is reported first.
 struct ChunkMemory {
@@ -27,6 +35,11 @@ struct ChunkMemory {
     ChunkMemory(unsigned threads, std::size_t chunkBytes);
     unsigned threads;  ///< the most a pass runs on, and the scratch it needs
     bool asWorthy;     ///< fewer where the work is short
+    /// Under asWorthy, a helper for each this much work left after the first
+    /// chunk (0: every helper there is room for).
+    std::chrono::duration<double> workPerHelper = kWorkPerHelper;
+    /// The helper threads the last pass started (besides the calling thread).
+    std::size_t helpersStarted = 0;
     // Never read before written, so never cleared: a slot's pages are first
     // touched by the thread that fills it.
     std::vector<std::unique_ptr<unsigned char[]>> slots;  ///< encoded chunks in flight
