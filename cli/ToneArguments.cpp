@@ -321,9 +321,7 @@ std::vector<double> StartPhases(const RenderRequest& request)
             members.push_back(k);
         }
     }
-    const std::uint64_t samples =
-        request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
-    const std::vector<double> ruled = MultitonePhases(request.phases, set, request.rate, samples);
+    const std::vector<double> ruled = MultitonePhases(request.phases, set, request.rate, request.SampleCount());
     std::vector<double> phases(request.tones.size(), 0.0);
     for (std::size_t m = 0; m < members.size(); ++m) phases[members[m]] = ruled[m];
     for (std::size_t k = 0; k < request.tones.size(); ++k) {

@@ -78,6 +78,13 @@ struct RenderRequest {
     /// duration x rate samples, truncated, as the window's.
     std::optional<std::uint64_t> samples;
 
+    /// The sound's samples on each channel: --samples, or the duration at the
+    /// rate truncated, as the window's.
+    std::uint64_t SampleCount() const
+    {
+        return samples.value_or(static_cast<std::uint64_t>(duration * static_cast<double>(rate)));
+    }
+
     PcmEncoding Encoding() const
     {
         if (floatSamples) return PcmEncoding::Float32;

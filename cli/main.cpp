@@ -320,13 +320,6 @@ std::string PlayFailureLine(const AudioOutput::Failure& failure)
 
 ToneMix MixOf(const RenderRequest& request);
 
-// The sound's samples on each channel: --samples, or the duration at the
-// rate truncated, as the window's.
-std::uint64_t SampleCountOf(const RenderRequest& request)
-{
-    return request.samples.value_or(static_cast<std::uint64_t>(request.duration * static_cast<double>(request.rate)));
-}
-
 // Tone k of the request as the mix takes it, a noise (k its place in the
 // request; the noises before it decide which sequence of the seed is its).
 MixNoise NoiseOf(const RenderRequest& request, std::size_t k, std::vector<double> gains)
@@ -347,7 +340,7 @@ MixNoise NoiseOf(const RenderRequest& request, std::size_t k, std::vector<double
 // noise alone.
 void PrintNoise(const RenderRequest& request, std::size_t k, double scale, std::FILE* out)
 {
-    ToneMix mix(request.rate, 1, SampleCountOf(request));
+    ToneMix mix(request.rate, 1, request.SampleCount());
     mix.Add(NoiseOf(request, k, {}));
     std::vector<double> scratch(mix.ScratchValues()), block(ToneMix::BlockSamples());
     mix.PrepareScratch(scratch.data());
@@ -494,7 +487,7 @@ std::vector<double> GainsOf(const Tone& tone, std::uint16_t channels)
 // The request's sound as a mix: sines, waveforms (each one table of its period), sweeps.
 ToneMix MixOf(const RenderRequest& request)
 {
-    ToneMix mix(request.rate, request.channels, SampleCountOf(request));
+    ToneMix mix(request.rate, request.channels, request.SampleCount());
     const std::vector<double> phases = StartPhases(request);
     for (std::size_t k = 0; k < request.tones.size(); ++k) {
         const Tone& tone = request.tones[k];

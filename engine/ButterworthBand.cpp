@@ -75,9 +75,10 @@ ButterworthBand::ButterworthBand(double low, double high, std::uint32_t rate)
 
 namespace {
 
-// The cascade of N biquads over a run, the state in an array of fixed size
-// that the compiler keeps in registers where it can: Filter's operations in
-// its order, so its values.
+// A cascade of N biquads over a run (transposed direct form II), the state
+// in an array of fixed size that the compiler keeps in registers where it
+// can: through the pointer every sample would store it all, as values
+// might overlap it.
 template <std::size_t N, typename Biquad>
 void Cascade(const Biquad* sections, double* values, std::size_t count, double* state) noexcept
 {
@@ -101,13 +102,10 @@ void Cascade(const Biquad* sections, double* values, std::size_t count, double* 
 
 void ButterworthBand::FilterRun(double* values, std::size_t count, double* state) const noexcept
 {
-    if (count_ == kOrder / 2) {
-        Cascade<kOrder / 2>(sections_.data(), values, count, state);
-    } else if (count_ == kOrder) {
-        Cascade<kOrder>(sections_.data(), values, count, state);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) values[i] = Filter(values[i], state);
-    }
+    // Each edge's filter over the whole run, then the next's: each biquad
+    // sees the same inputs in the same order as sample by sample.
+    constexpr std::size_t kEdge = kOrder / 2;
+    for (std::size_t k = 0; k < count_; k += kEdge) Cascade<kEdge>(sections_.data() + k, values, count, state + 2 * k);
 }
 
 double ButterworthBand::LowestEdge(std::uint32_t rate)

@@ -30,20 +30,8 @@ public:
 
     /// Whether it has no edge and passes everything.
     bool PassesAll() const noexcept { return count_ == 0; }
-    /// The next output for input x; state holds kStateValues values, 0 at rest.
-    double Filter(double x, double* state) const noexcept
-    {
-        for (std::size_t k = 0; k < count_; ++k) {
-            const Biquad& q = sections_[k];
-            double* s = state + 2 * k;
-            const double y = q.b0 * x + s[0];
-            s[0] = q.b1 * x - q.a1 * y + s[1];
-            s[1] = q.b2 * x - q.a2 * y;
-            x = y;
-        }
-        return x;
-    }
-    /// Filter for each of count values in place, state going on.
+    /// The filters over count values in place; state holds kStateValues
+    /// values, 0 at rest, and goes on from run to run.
     void FilterRun(double* values, std::size_t count, double* state) const noexcept;
     /// Frames after which the slowest pole's response is below 1e-12 of its
     /// start (with the cascade's growth, the whole response is below 1e-8).

@@ -64,8 +64,9 @@ public:
     unsigned Threads(std::uint64_t left, const ChunkMemory& memory) const
     {
         const auto most = static_cast<double>(ThreadsFor(left + 1, memory) - 1);
-        if (!memory.asWorthy) return 1 + static_cast<unsigned>(most);
-        if (memory.workPerHelper <= std::chrono::duration<double>::zero()) return 1 + static_cast<unsigned>(most);
+        if (!memory.asWorthy || memory.workPerHelper <= std::chrono::duration<double>::zero()) {
+            return 1 + static_cast<unsigned>(most);
+        }
         const std::chrono::duration<double> first = std::chrono::steady_clock::now() - began_;
         const double helpers = first * static_cast<double>(left) / memory.workPerHelper;
         return 1 + static_cast<unsigned>(std::clamp(helpers, 0.0, most));

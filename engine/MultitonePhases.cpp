@@ -60,14 +60,24 @@ std::vector<double> Newman(const std::vector<PhasedTone>& tones)
     return phases;
 }
 
-double Crest(const std::vector<double>& x)
+struct PeakAndRms {
+    double peak = 0.0, rms = 0.0;
+};
+
+PeakAndRms Measured(const std::vector<double>& x)
 {
     double peak = 0.0, squares = 0.0;
     for (double v : x) {
         peak = std::max(peak, std::fabs(v));
         squares += v * v;
     }
-    return squares > 0.0 ? peak / std::sqrt(squares / static_cast<double>(x.size())) : 0.0;
+    return {peak, std::sqrt(squares / static_cast<double>(x.size()))};
+}
+
+double Crest(const std::vector<double>& x)
+{
+    const PeakAndRms m = Measured(x);
+    return m.rms > 0.0 ? m.peak / m.rms : 0.0;
 }
 
 // Clipping search: clip the sum a little below its peak, and give each tone
@@ -100,14 +110,9 @@ std::vector<double> LowCrest(const std::vector<PhasedTone>& tones, std::uint32_t
     std::vector<double> best = phases;
     double bestCrest = Crest(x);
     for (int round = 0; round < kLowCrestRounds; ++round) {
-        double peak = 0.0, squares = 0.0;
-        for (double v : x) {
-            peak = std::max(peak, std::fabs(v));
-            squares += v * v;
-        }
-        const double rms = std::sqrt(squares / static_cast<double>(count));
+        const PeakAndRms m = Measured(x);
         // Clip between the RMS and the peak: hard at first, then nearer the peak.
-        const double limit = rms + (peak - rms) * (0.5 + 0.4 * round / kLowCrestRounds);
+        const double limit = m.rms + (m.peak - m.rms) * (0.5 + 0.4 * round / kLowCrestRounds);
         for (double& v : x) v = std::clamp(v, -limit, limit);
         for (std::size_t k = 0; k < tones.size(); ++k) {
             // x projected on sin(a + p): sum x sin a and sum x cos a give cos p and sin p.

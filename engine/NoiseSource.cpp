@@ -143,11 +143,6 @@ NoiseSource::NoiseSource(NoiseColor color, std::uint64_t seed, std::uint64_t str
 
 void NoiseSource::ClearState(double* state) noexcept { state[kValid] = 0.0; }
 
-double NoiseSource::White(std::uint64_t frame, std::uint16_t channel) const noexcept
-{
-    return Gaussian(ChannelKey(channel) + frame * ziggurat::kStep, ziggurat::TheTables());
-}
-
 std::uint64_t NoiseSource::ChannelKey(std::uint16_t channel) const noexcept
 {
     return Mix(key_ + (std::uint64_t{channel} + 1) * kGoldenGamma);
@@ -169,7 +164,7 @@ void NoiseSource::FilterRun(double* values, std::size_t count, std::uint64_t fir
     if (color_ == NoiseColor::Pink) KelletRun(values, count, filters, colourGain);
     if (color_ == NoiseColor::Brown) BrownRun(values, count, first, filters, colourGain);
     if (banded) band_.FilterRun(values, count, filters + (kBand - kFilters));
-    if ((banded || color_ == NoiseColor::White) && gain != 1.0) {
+    if (banded && gain != 1.0) {
         for (std::size_t i = 0; i < count; ++i) values[i] *= gain;
     }
 }
@@ -184,7 +179,7 @@ void NoiseSource::Fill(std::uint64_t first, std::size_t count, std::uint16_t cha
     const bool goesOn = state[kValid] == 1.0 && state[kSegmentAt] == static_cast<double>(segment) &&
                         state[kNext] == static_cast<double>(first);
     if (!goesOn) {
-        // The segment from its start, the filters from rest kWarmUp frames
+        // The segment from its start, the filters from rest WarmUp() frames
         // before it (frames before 0 are drawn as any others).
         std::fill(filters, state + kStateValues, 0.0);
         double white[256];

@@ -41,8 +41,6 @@ public:
     /// from the last call with it (ClearState first).
     void Fill(std::uint64_t first, std::size_t count, std::uint16_t channel, double* state, double* out) const noexcept;
 
-    /// The white noise of channel at frame (frames before 0 too, as unsigned wraps), unit variance.
-    double White(std::uint64_t frame, std::uint16_t channel) const noexcept;
     /// The frames filtered before a segment: where less than 1e-16 of the
     /// energy of the filters' impulse response is left to come (to a run of
     /// 256), so that a segment starts within 1e-8 of the noise's RMS of an
@@ -50,7 +48,7 @@ public:
     std::uint64_t WarmUp() const noexcept { return warmUp_; }
 
 private:
-    /// White(first + i, channel) for i below count into out.
+    /// The white noise of channel (unit variance) at frames first … first + count - 1 into out.
     void WhiteRun(std::uint64_t first, std::size_t count, std::uint16_t channel, double* out) const noexcept;
     /// What a channel's frames are counted from: frame n draws from key + n x ziggurat::kStep.
     std::uint64_t ChannelKey(std::uint16_t channel) const noexcept;

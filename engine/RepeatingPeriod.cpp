@@ -106,7 +106,7 @@ void InverseDft(const Complex* in, std::size_t stride, Complex* out, std::size_t
 
 }  // namespace
 
-std::uint64_t RepeatingPeriod::PeriodOf(double frequency, std::uint32_t rate, std::uint64_t most)
+std::uint64_t RepeatingPeriod::PeriodOf(double frequency, std::uint32_t rate)
 {
     if (!(frequency > 0.0) || !(frequency < rate / 2.0) || rate == 0) return 0;
     for (std::uint64_t d = 1; d <= 1000; ++d) {
@@ -116,7 +116,7 @@ std::uint64_t RepeatingPeriod::PeriodOf(double frequency, std::uint32_t rate, st
         const auto F = static_cast<std::uint64_t>(whole);
         const std::uint64_t denominator = d * rate;
         const std::uint64_t q = denominator / std::gcd(F, denominator);
-        return q <= most && !RadicesOf(q).empty() ? q : 0;
+        return q <= kMostSamples && !RadicesOf(q).empty() ? q : 0;
     }
     return 0;
 }
@@ -171,7 +171,7 @@ RepeatingPeriod::RepeatingPeriod(const std::vector<Partial>& harmonics, double f
         const Complex hk = H(Z[k]), hl = H(Z[l]);
         const Complex highK = std::conj(hl), highL = std::conj(hk);  // H[k + N], H[l + N]
         const Complex atK = (hk + highK) + timesI(Times(w(k), hk - highK));
-        const Complex atL = (hl + highL) + timesI(Times(w(l % q), hl - highL));
+        const Complex atL = (hl + highL) + timesI(Times(w(l), hl - highL));
         Z[k] = atK;
         if (l < N) Z[l] = atL;
     }

@@ -22,10 +22,10 @@ public:
 
     /// The samples q after which a tone of frequency repeats exactly at rate
     /// (frequency = F / d exactly for a whole F and d up to 1000, and q the
-    /// denominator of F / (d rate) in lowest terms), when q is at most most
-    /// and has no prime factor above 7 (what the transform is made of);
-    /// otherwise 0.
-    static std::uint64_t PeriodOf(double frequency, std::uint32_t rate, std::uint64_t most);
+    /// denominator of F / (d rate) in lowest terms), when q is at most
+    /// kMostSamples and has no prime factor above 7 (what the transform is
+    /// made of); otherwise 0.
+    static std::uint64_t PeriodOf(double frequency, std::uint32_t rate);
 
     /// One period of samples of the harmonics of frequency at rate, shifted
     /// by phase (a fraction of a cycle of the fundamental); period is

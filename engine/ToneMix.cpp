@@ -262,7 +262,7 @@ void ToneMix::Add(const MixWaveform& waveform)
     std::vector<Partial> harmonics = BandLimitedOrders(waveform.waveform, waveform.frequency, waveform.level, rate_);
     // Samples that repeat are one period worked out exactly, which costs less
     // than a table of the same partials; a single partial stays its sine.
-    if (const std::uint64_t period = RepeatingPeriod::PeriodOf(waveform.frequency, rate_, RepeatingPeriod::kMostSamples);
+    if (const std::uint64_t period = RepeatingPeriod::PeriodOf(waveform.frequency, rate_);
         period != 0 && harmonics.size() > 1) {
         repeating_.push_back(std::make_shared<const RepeatingWaveform>(RepeatingWaveform{
             RepeatingPeriod(harmonics, waveform.frequency, rate_, period, waveform.phase), gains}));
@@ -359,6 +359,14 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
     // A waveform's phase is exact at the block's first sample (SinePhase.h)
     // and steps from there: within a block that adds less than 1e-12 of a cycle.
     const double rate = static_cast<double>(rate_);
+    // One signal's samples in scratch onto every channel it sounds on.
+    auto spread = [&](const std::vector<double>& gains, double scale) {
+        for (std::size_t c = 0; c < C; ++c) {
+            const double gain = scale * gains[c];
+            if (gain == 0.0) continue;
+            for (std::size_t i = 0; i < valid; ++i) out[i * C + c] += gain * scratch[i];
+        }
+    };
     for (const auto& waveform : waveforms_) {
         double start = CyclesAt(waveform->frequency, first, rate) + waveform->phase;
         start -= std::floor(start);
@@ -370,19 +378,11 @@ void ToneMix::Block(std::uint64_t first, double* out, double* scratch) const
             scratch[i] = cycles - static_cast<double>(static_cast<std::int64_t>(cycles));
         }
         waveform->table.Values(scratch, valid);
-        for (std::size_t c = 0; c < C; ++c) {
-            const double gain = waveform->gains[c];
-            if (gain == 0.0) continue;
-            for (std::size_t i = 0; i < valid; ++i) out[i * C + c] += scratch[i] * gain;
-        }
+        spread(waveform->gains, 1.0);
     }
     for (const auto& waveform : repeating_) {
         waveform->period.Fill(first, valid, scratch);
-        for (std::size_t c = 0; c < C; ++c) {
-            const double gain = waveform->gains[c];
-            if (gain == 0.0) continue;
-            for (std::size_t i = 0; i < valid; ++i) out[i * C + c] += scratch[i] * gain;
-        }
+        spread(waveform->gains, 1.0);
     }
     double* noiseStates = scratch + kKernelBlock;
     for (const auto& noise : noises_) {

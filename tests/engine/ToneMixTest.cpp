@@ -276,7 +276,7 @@ TEST(RepeatingPeriod, ATonesSamplesRepeatWhereItsFrequencyIsAShortFractionOfTheR
         {1.0 + 0x1p-40, 48000, 0}, {1.0, 48017, 0},  // a prime rate: of no radix the transform has
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RepeatingPeriod::PeriodOf(c.frequency, c.rate, RepeatingPeriod::kMostSamples),
+        EXPECT_EQ(RepeatingPeriod::PeriodOf(c.frequency, c.rate),
                   c.period)
             << c.frequency << " Hz at " << c.rate << " Hz";
     }
